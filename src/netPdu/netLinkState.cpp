@@ -1,0 +1,30 @@
+#include "netLinkState.h"
+
+#include <cstring>
+
+NetLinkState netLinkState;
+
+void netLinkStateReset() {
+    NetLinkState& s = netLinkState;
+    s.linkSocket = NET_NO_SOCKET;
+    s.peerAddr = 0;
+    s.recvRunning = 0;
+    s.netLoggedIn = 0;
+    s.linkTimeout = 0;
+    s.loginTimer = 0;
+    s.loginStep = 0;
+    s.readerVersion = 0;
+    std::strcpy(s.loginName, "admin");
+    std::strcpy(s.loginPassword, "602417");
+    std::memset(s.devName, 0, sizeof s.devName);
+    std::memset(s.devPassword, 0, sizeof s.devPassword);
+    s.authDigest[0] = 0;
+    s.authDigest[1] = 0;
+    s.authDigestLife = 0;
+    for (auto& b : s.substationState) b = 0;
+}
+
+uint8_t netSubstationState(int substation) {
+    if (substation < 0 || substation >= NET_SUBSTATIONS) return 2;
+    return netLinkState.substationState[substation].load(std::memory_order_relaxed);
+}

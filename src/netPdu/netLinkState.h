@@ -1,0 +1,52 @@
+// The one link state record of a test tool. Both threads (user interface and
+// receive) read and write its fields whole, so every shared field is atomic.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+constexpr int NET_SUBSTATIONS = 34;
+constexpr intptr_t NET_NO_SOCKET = -1;
+
+// IPv4 address and port in host order, packed so that the whole address is
+// replaced in one atomic store.
+struct NetAddr {
+    uint32_t ip = 0;
+    uint16_t port = 0;
+};
+inline uint64_t netAddrPack(NetAddr a) { return (uint64_t(a.ip) << 16) | a.port; }
+inline NetAddr netAddrUnpack(uint64_t v) { return NetAddr{uint32_t(v >> 16), uint16_t(v & 0xFFFF)}; }
+
+struct NetLinkState {
+    std::atomic<intptr_t> linkSocket{NET_NO_SOCKET};
+    std::atomic<uint64_t> peerAddr{0};
+    std::atomic<int32_t> recvRunning{0};
+    std::atomic<int32_t> netLoggedIn{0};
+    std::atomic<int32_t> linkTimeout{0};
+
+    // dialing role
+    std::atomic<int32_t> loginTimer{0};
+    std::atomic<int32_t> loginStep{0};
+    std::atomic<int32_t> readerVersion{0};
+    char loginName[17] = "admin";
+    char loginPassword[17] = "602417";
+
+    // listening role; written only while no receive thread runs
+    char devName[32] = {};
+    uint8_t devPassword[32] = {};
+    std::atomic<uint64_t> authDigest[2] = {};
+    std::atomic<uint8_t> authDigestLife{0};
+
+    std::atomic<uint8_t> substationState[NET_SUBSTATIONS] = {};
+};
+
+extern NetLinkState netLinkState;
+
+// Back to the state at program start (tests only; no receive thread may run).
+void netLinkStateReset();
+
+// 1 while the reader is logged in.
+inline int netLoggedIn() { return netLinkState.netLoggedIn.load(); }
+
+// State byte of substation 0..33.
+uint8_t netSubstationState(int substation);

@@ -1,0 +1,5 @@
+#include <cstdio>
+
+#include "dbgTrace.h"
+
+void dbgTraceWrite(const char* text) { std::fputs(text, stderr); }

@@ -1,0 +1,4 @@
+#include "dbgTrace.h"
+
+void dbgTrace(const char*, ...) {}
+void dbgTraceSetSink(DbgTraceSink) {}

@@ -1,0 +1,63 @@
+#include "netFrame.h"
+
+#include <cstring>
+
+#include "dbgTrace.h"
+#include "netCrc16.h"
+
+const NetRoleCodes NET_LISTEN_CODES = {0x20, 0x2C, 0x24};
+const NetRoleCodes NET_DIAL_CODES = {0x02, 0x0F, 0x03};
+
+namespace {
+const uint8_t kMagic[4] = {'Q', 'K', 'R', 'F'};
+
+void dumpBytes(bool sent, const uint8_t* d, size_t n, size_t hideFrom, size_t hideLen) {
+    if (sent)
+        dbgTrace("net send %d:", int(n));
+    else
+        dbgTrace("net rcv %d:", int(n));
+    for (size_t i = 0; i < n; ++i) {
+        if (i >= hideFrom && i < hideFrom + hideLen) continue;
+        dbgTrace(" %02X", d[i]);
+    }
+    dbgTrace("\r\n");
+}
+}  // namespace
+
+size_t netFrameBuild(uint8_t* out, uint8_t version, uint8_t type, const uint8_t* payload,
+                     size_t len) {
+    std::memcpy(out, kMagic, 4);
+    out[4] = version;
+    out[5] = type;
+    out[8] = uint8_t(len >> 8);
+    out[9] = uint8_t(len);
+    if (len) std::memcpy(out + NET_HEADER_LEN, payload, len);
+    uint16_t crc = netCrc16(out + 8, len + 2);
+    out[6] = uint8_t(crc >> 8);
+    out[7] = uint8_t(crc);
+    return len + NET_HEADER_LEN;
+}
+
+NetFrameCheck netFrameCheck(const uint8_t* d, size_t n, const NetRoleCodes& role) {
+    if (n < NET_HEADER_LEN) return NetFrameCheck::TooShort;
+    if (d[5] != role.tagReport) dumpBytes(false, d, n, 0, 0);
+    if (std::memcmp(d, kMagic, 4) != 0) {
+        dbgTrace("msg head error\r\n");
+        return NetFrameCheck::BadMagic;
+    }
+    if (netFramePayloadLen(d) + NET_HEADER_LEN != n) {
+        dbgTrace("len wrong\r\n");
+        return NetFrameCheck::BadLength;
+    }
+    uint16_t crc = netCrc16(d + 8, n - 8);
+    if (d[6] != uint8_t(crc >> 8) || d[7] != uint8_t(crc)) {
+        dbgTrace("crc error\r\n");
+        return NetFrameCheck::BadCrc;
+    }
+    if (d[5] < role.typeMin || d[5] > role.typeMax) return NetFrameCheck::BadType;
+    return NetFrameCheck::Ok;
+}
+
+void netSendDump(const uint8_t* frame, size_t len, size_t hideFrom, size_t hideLen) {
+    dumpBytes(true, frame, len, hideFrom, hideLen);
+}

@@ -32,7 +32,9 @@ function(harlowen_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${HARLOWEN_TEST_TIMEOUT} LABELS "${T_LABELS}")
   else()
+    # The label list must reach the discovered tests as one value.
+    string(REPLACE ";" "\\;" labels "${T_LABELS}")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${HARLOWEN_TEST_TIMEOUT} LABELS "${T_LABELS}")
+      PROPERTIES TIMEOUT ${HARLOWEN_TEST_TIMEOUT} LABELS "${labels}")
   endif()
 endfunction()

@@ -15,7 +15,9 @@ struct NetAddr {
     uint16_t port = 0;
 };
 inline uint64_t netAddrPack(NetAddr a) { return (uint64_t(a.ip) << 16) | a.port; }
-inline NetAddr netAddrUnpack(uint64_t v) { return NetAddr{uint32_t(v >> 16), uint16_t(v & 0xFFFF)}; }
+inline NetAddr netAddrUnpack(uint64_t v) {
+    return NetAddr{uint32_t(v >> 16), uint16_t(v & 0xFFFF)};
+}
 
 struct NetLinkState {
     std::atomic<intptr_t> linkSocket{NET_NO_SOCKET};

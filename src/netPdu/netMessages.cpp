@@ -22,8 +22,8 @@ bool netTagReportDecode(const uint8_t* p, size_t len, size_t o, NetTagReport* r)
     return true;
 }
 
-size_t netTagReportEncode(uint8_t* out, size_t o, uint32_t tagId, uint8_t substation,
-                          uint8_t state, const uint8_t* extra, int8_t rssi) {
+size_t netTagReportEncode(uint8_t* out, size_t o, uint32_t tagId, uint8_t substation, uint8_t state,
+                          const uint8_t* extra, int8_t rssi) {
     std::memset(out, 0, o);
     out[o] = substation;
     netPutU32(out + o + 1, tagId);
@@ -56,7 +56,8 @@ size_t netSubstationListEncode(uint8_t* out, size_t countOffset, const uint8_t* 
 bool netLoginNameMatches(const uint8_t* p, size_t len, const char* devName) {
     const uint8_t* end = len ? static_cast<const uint8_t*>(std::memchr(p, 0, len)) : p;
     size_t nameLen = end ? size_t(end - p) : len;
-    return nameLen == std::strlen(devName) && (nameLen == 0 || std::memcmp(p, devName, nameLen) == 0);
+    return nameLen == std::strlen(devName) &&
+           (nameLen == 0 || std::memcmp(p, devName, nameLen) == 0);
 }
 
 void netLoginAckEncode(uint8_t* out257, const uint8_t* challenge256) {
@@ -111,8 +112,8 @@ bool netCallDecode(const uint8_t* p, size_t len, NetCall* c) {
     return true;
 }
 
-size_t netSmsEncode(uint8_t* out, int substation, uint32_t tagId, int msgNo,
-                    const NetLocalTime& t, const char* text) {
+size_t netSmsEncode(uint8_t* out, int substation, uint32_t tagId, int msgNo, const NetLocalTime& t,
+                    const char* text) {
     size_t n = strnlen(text, NET_SMS_TEXT_MAX);
     out[0] = uint8_t(substation);
     netPutU32(out + 1, tagId);

@@ -64,15 +64,14 @@ inline bool netTagReportWanted(const NetTagReport& r) {
 
 // Writes a report (extra length from the state byte); returns its length.
 // out needs room for o + 6 + 7 + 1 bytes.
-size_t netTagReportEncode(uint8_t* out, size_t o, uint32_t tagId, uint8_t substation,
-                          uint8_t state, const uint8_t* extra, int8_t rssi);
+size_t netTagReportEncode(uint8_t* out, size_t o, uint32_t tagId, uint8_t substation, uint8_t state,
+                          const uint8_t* extra, int8_t rssi);
 
 // ---- substation list -------------------------------------------------------
 // Stores at most 34 states from the list whose count byte is at countOffset
 // (4 in the newer layout, 0 in the older), never more than the payload holds.
 // Returns how many were stored.
-size_t netSubstationListDecode(const uint8_t* p, size_t len, size_t countOffset,
-                               uint8_t* states34);
+size_t netSubstationListDecode(const uint8_t* p, size_t len, size_t countOffset, uint8_t* states34);
 size_t netSubstationListEncode(uint8_t* out, size_t countOffset, const uint8_t* states,
                                uint8_t count);
 
@@ -134,8 +133,8 @@ struct NetSms {
     size_t textLen;
 };
 // Text cut to 110 bytes; returns the payload length (14 + n).
-size_t netSmsEncode(uint8_t* out, int substation, uint32_t tagId, int msgNo,
-                    const NetLocalTime& t, const char* text);
+size_t netSmsEncode(uint8_t* out, int substation, uint32_t tagId, int msgNo, const NetLocalTime& t,
+                    const char* text);
 bool netSmsDecode(const uint8_t* p, size_t len, NetSms* s);
 
 // Big-endian helpers for payload fields.

@@ -78,16 +78,16 @@ TEST(NetFrame, ReceivedDatagramChecksInOrder) {
          NetFrameCheck::TooShort, false, ""},
         {"bad magic", corrupt(heartbeat, 0, 'X'), &NET_LISTEN_CODES, NetFrameCheck::BadMagic, true,
          "msg head error\r\n"},
-        {"tag report with bad magic is not dumped", corrupt(tagReport, 3, 'X'),
-         &NET_LISTEN_CODES, NetFrameCheck::BadMagic, false, "msg head error\r\n"},
+        {"tag report with bad magic is not dumped", corrupt(tagReport, 3, 'X'), &NET_LISTEN_CODES,
+         NetFrameCheck::BadMagic, false, "msg head error\r\n"},
         {"trailing byte", appended(heartbeat), &NET_LISTEN_CODES, NetFrameCheck::BadLength, true,
          "len wrong\r\n"},
         {"length field too small", corrupt(heartbeat, 9, 5), &NET_LISTEN_CODES,
          NetFrameCheck::BadLength, true, "len wrong\r\n"},
         {"payload byte changed", corrupt(heartbeat, 12, 0x55), &NET_LISTEN_CODES,
          NetFrameCheck::BadCrc, true, "crc error\r\n"},
-        {"crc bytes swapped", crcSwapped(heartbeat), &NET_LISTEN_CODES, NetFrameCheck::BadCrc,
-         true, "crc error\r\n"},
+        {"crc bytes swapped", crcSwapped(heartbeat), &NET_LISTEN_CODES, NetFrameCheck::BadCrc, true,
+         "crc error\r\n"},
         {"crc bytes swapped but equal", crcSwapped(withEqualCrc), &NET_LISTEN_CODES,
          NetFrameCheck::Ok, true, ""},
         {"version byte is not checked", corrupt(heartbeat, 4, 0x77), &NET_LISTEN_CODES,
@@ -108,8 +108,7 @@ TEST(NetFrame, ReceivedDatagramChecksInOrder) {
     TraceCapture trace;
     for (const CheckCase& c : cases) {
         trace.clear();
-        EXPECT_EQ(netFrameCheck(c.datagram.data(), c.datagram.size(), *c.role), c.result)
-            << c.name;
+        EXPECT_EQ(netFrameCheck(c.datagram.data(), c.datagram.size(), *c.role), c.result) << c.name;
         std::string expected = c.dumped ? dumpOf("net rcv", c.datagram) : "";
         EXPECT_EQ(trace.text(), expected + c.trace) << c.name;
     }

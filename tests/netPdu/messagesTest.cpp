@@ -58,7 +58,10 @@ TEST(TagReport, WhichReportsTheRegistryTakes) {
         uint8_t state;
         bool wanted;
         int extraLen;
-    } cases[] = {{33, 0, true, 0}, {34, 0, false, 0}, {0, 0x0E, false, 0}, {0, 0x2E, true, 1},
+    } cases[] = {{33, 0, true, 0},
+                 {34, 0, false, 0},
+                 {0, 0x0E, false, 0},
+                 {0, 0x2E, true, 1},
                  {255, 1, false, 0}};
     for (auto& c : cases) {
         NetTagReport r{};
@@ -76,11 +79,13 @@ TEST(SubstationList, CountIsClampedToTableAndPayload) {
         Bytes payload;
         size_t stored;
     } cases[] = {
-        {"count 40 stores 34", 4, [] {
+        {"count 40 stores 34", 4,
+         [] {
              Bytes p = {0, 0, 0, 0, 40};
              p.resize(5 + 40, 1);
              return p;
-         }(), 34},
+         }(),
+         34},
         {"count 10, 3 bytes held", 4, {0, 0, 0, 0, 10, 0, 1, 3}, 3},
         {"older layout", 0, {2, 3, 1}, 2},
         {"no count byte", 4, {0, 0, 0, 0}, 0},
@@ -89,8 +94,8 @@ TEST(SubstationList, CountIsClampedToTableAndPayload) {
     for (auto& c : cases) {
         uint8_t states[34];
         std::memset(states, 0xEE, sizeof states);
-        size_t n = netSubstationListDecode(c.payload.data(), c.payload.size(), c.countOffset,
-                                           states);
+        size_t n =
+            netSubstationListDecode(c.payload.data(), c.payload.size(), c.countOffset, states);
         EXPECT_EQ(n, c.stored) << c.name;
         for (size_t i = 0; i < n; ++i) EXPECT_EQ(states[i], c.payload[c.countOffset + 1 + i]);
         for (size_t i = n; i < 34; ++i) EXPECT_EQ(states[i], 0xEE) << c.name << " entry " << i;
@@ -179,9 +184,10 @@ TEST(ShortMessage, WorkedFrameAndLimits) {
     const NetLocalTime t{2024, 5, 6, 7, 8, 9};
     uint8_t p[NET_SMS_MAX_LEN];
     size_t n = netSmsEncode(p, 3, 513, 1000, t, "ab");
-    EXPECT_EQ(frameOf(4, CP_SMS, Bytes(p, p + n)),
-              (Bytes{0x51, 0x4B, 0x52, 0x46, 0x04, 0x2A, 0x05, 0x32, 0x00, 0x10, 0x03, 0x00, 0x00,
-                     0x02, 0x01, 0x03, 0xE8, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x02, 0x61, 0x62}));
+    EXPECT_EQ(
+        frameOf(4, CP_SMS, Bytes(p, p + n)),
+        (Bytes{0x51, 0x4B, 0x52, 0x46, 0x04, 0x2A, 0x05, 0x32, 0x00, 0x10, 0x03, 0x00, 0x00,
+               0x02, 0x01, 0x03, 0xE8, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x02, 0x61, 0x62}));
 
     EXPECT_EQ(netSmsEncode(p, 3, 513, 1000, t, "") + NET_HEADER_LEN, 24u);
     const std::string long200(200, 'x');

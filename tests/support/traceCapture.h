@@ -7,7 +7,7 @@
 #include "dbgTrace.h"
 
 class TraceCapture {
-public:
+  public:
     TraceCapture() {
         clear();
         dbgTraceSetSink(&TraceCapture::sink);
@@ -25,7 +25,7 @@ public:
         buffer().clear();
     }
 
-private:
+  private:
     static std::mutex& lock() {
         static std::mutex m;
         return m;

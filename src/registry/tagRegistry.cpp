@@ -1,0 +1,236 @@
+#include "tagRegistry.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "netLinkState.h"
+#include "tagDistance.h"
+#include "tagView.h"
+
+namespace {
+
+struct TagRegistry {
+    std::mutex lock;
+    TagRecord records[TAG_REGISTRY_SIZE];  // static storage, never reallocated
+    int32_t count = 0;
+    int32_t pageIndex = 0;
+    int32_t offlineCount = 0;
+    bool ageingOn = false;
+    std::thread::id uiThread;
+};
+
+TagRegistry reg;
+thread_local bool lockHeldHere = false;
+
+// The registry lock, remembering per thread that it is held so that views can
+// check they are never called under it.
+class RegistryLock {
+  public:
+    RegistryLock() : guard_(reg.lock) { lockHeldHere = true; }
+    ~RegistryLock() { lockHeldHere = false; }
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+
+  private:
+    std::lock_guard<std::mutex> guard_;
+};
+
+// Lock held.
+void clearAll() {
+    std::fill(std::begin(reg.records), std::end(reg.records), TagRecord{});
+    reg.count = 0;
+    reg.pageIndex = 0;
+    reg.offlineCount = 0;
+}
+
+// Lock held, index < count.
+TagRow rowOf(int index) {
+    const TagRecord& r = reg.records[index];
+    TagRow row{};
+    row.index = index;
+    row.substation = r.substation;
+    row.tagId = r.tagId;
+    row.state = r.state;
+    std::memcpy(row.extra, r.extra, sizeof row.extra);
+    row.distanceCm = tagRecordDistance(r, &row.maxRssi);
+    row.activeCount = r.activeCount;
+    return row;
+}
+
+void bumpActive(TagRecord& r) {
+    // A flooding peer must not overflow the counter.
+    if (r.activeCount < INT32_MAX) ++r.activeCount;
+}
+
+}  // namespace
+
+void tagRegistryInit() {
+    RegistryLock g;
+    clearAll();
+    reg.ageingOn = false;
+    reg.uiThread = std::this_thread::get_id();
+}
+
+void tagRegistryReset() {
+    bool onUiThread;
+    {
+        RegistryLock g;
+        clearAll();
+        reg.ageingOn = true;
+        onUiThread = std::this_thread::get_id() == reg.uiThread;
+    }
+    // From the receive thread the view is left alone; the next tick redraws.
+    if (!onUiThread) return;
+    tagViewSetStatus(0, 0, 0);
+    for (int j = 0; j < TAG_PAGE_ROWS; ++j) tagViewClearRow(j);
+}
+
+void tagRegistryUpdate(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
+                       const uint8_t* extra, int extraLen) {
+    const int n = extra == nullptr ? 0 : std::clamp(extraLen, 0, TAG_EXTRA_MAX);
+    RegistryLock g;
+    for (int i = 0; i < reg.count; ++i) {
+        TagRecord& r = reg.records[i];
+        if (r.tagId != tagId || r.substation != substation) continue;
+        r.state = state;
+        r.rssi[r.rssiNext] = rssi;
+        if (++r.rssiNext == TAG_RSSI_SLOTS) {
+            r.rssiNext = 0;
+            r.rssiPartial = 0;
+        }
+        bumpActive(r);
+        r.ageing = TAG_AGEING_START;
+        if (n != 0) std::memcpy(r.extra, extra, n);
+        return;
+    }
+    if (reg.count == TAG_REGISTRY_SIZE) return;
+
+    // Equal ids stay in order of arrival: only strictly greater ones move up.
+    int slot = reg.count;
+    while (slot > 0 && tagId < reg.records[slot - 1].tagId) {
+        reg.records[slot] = reg.records[slot - 1];
+        --slot;
+    }
+    // The slot still holds a copy of the record moved up; start from zero so
+    // that none of its extra bytes or samples show under the new tag.
+    TagRecord& r = reg.records[slot];
+    r = TagRecord{};
+    r.tagId = tagId;
+    r.substation = substation;
+    r.state = state;
+    r.rssi[0] = rssi;
+    r.rssiNext = 1;
+    r.rssiPartial = 1;
+    r.ageing = TAG_AGEING_START;
+    r.onlineTicks = 0;
+    r.activeCount = 1;
+    if (n != 0) std::memcpy(r.extra, extra, n);
+    ++reg.count;
+}
+
+void tagRegistryAge() {
+    {
+        RegistryLock g;
+        if (!reg.ageingOn) return;
+        reg.offlineCount = 0;
+        for (int i = 0; i < reg.count; ++i) {
+            TagRecord& r = reg.records[i];
+            if (r.ageing == 0) {
+                r.onlineTicks = 0;
+                r.rssiNext = 0;
+                r.rssiPartial = 1;
+                r.activeCount = 0;
+                ++reg.offlineCount;
+            } else {
+                --r.ageing;
+                ++r.onlineTicks;
+            }
+        }
+    }
+    tagRegistryShowPage();
+}
+
+void tagRegistryFreeze() {
+    {
+        RegistryLock g;
+        reg.ageingOn = false;
+    }
+    tagRegistryShowPage();
+}
+
+void tagRegistryNextPage() {
+    {
+        RegistryLock g;
+        if ((reg.pageIndex + 1) * TAG_PAGE_ROWS >= reg.count) return;
+        ++reg.pageIndex;
+    }
+    tagRegistryShowPage();
+}
+
+void tagRegistryPrevPage() {
+    {
+        RegistryLock g;
+        if (reg.pageIndex == 0) return;
+        --reg.pageIndex;
+    }
+    tagRegistryShowPage();
+}
+
+void tagRegistryShowPage() {
+    int32_t count, offline, page;
+    {
+        RegistryLock g;
+        count = reg.count;
+        offline = reg.offlineCount;
+        page = reg.pageIndex;
+    }
+    tagViewSetStatus(netLoggedIn(), count, offline);
+    for (int j = 0; j < TAG_PAGE_ROWS; ++j) {
+        const int i = page * TAG_PAGE_ROWS + j;
+        TagRow row{};
+        bool present;
+        {
+            // One short hold per row, so a report never waits for a redraw.
+            RegistryLock g;
+            present = i < reg.count;
+            if (present) row = rowOf(i);
+        }
+        if (present)
+            tagViewSetRow(j, row);
+        else
+            tagViewClearRow(j);
+    }
+}
+
+int32_t tagRegistryDistance(int index, int32_t* maxRssi) {
+    RegistryLock g;
+    if (index < 0 || index >= reg.count) return TAG_DISTANCE_EXPIRED;
+    return tagRecordDistance(reg.records[index], maxRssi);
+}
+
+TagRegistryCounters tagRegistryCounters() {
+    RegistryLock g;
+    return TagRegistryCounters{reg.count, reg.pageIndex, reg.offlineCount, reg.ageingOn};
+}
+
+bool tagRegistryRecord(int index, TagRecord* out) {
+    RegistryLock g;
+    if (index < 0 || index >= reg.count) return false;
+    *out = reg.records[index];
+    return true;
+}
+
+void tagRegistrySnapshot(std::vector<TagRow>& rows) {
+    rows.clear();
+    rows.reserve(TAG_REGISTRY_SIZE);  // no allocation under the lock
+    RegistryLock g;
+    for (int i = 0; i < reg.count; ++i) rows.push_back(rowOf(i));
+}
+
+bool tagRegistryLockHeld() {
+    return lockHeldHere;
+}

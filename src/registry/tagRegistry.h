@@ -1,0 +1,42 @@
+// The process-wide tag registry: up to 1000 records ordered by tag id, fed by
+// the receive thread, aged and paged by the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tagRecord.h"
+
+// Empty, ageing off. The calling thread becomes the user-interface thread; call
+// it before any other thread touches the registry.
+void tagRegistryInit();
+// Empty, ageing on. Redraws the empty page only on the user-interface thread.
+void tagRegistryReset();
+// One tag report; extraLen is 0..7 (more is cut to 7).
+void tagRegistryUpdate(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
+                       const uint8_t* extra, int extraLen);
+// One-second tick: counts records down and redraws the page.
+void tagRegistryAge();
+// Ageing off; records and paging stay.
+void tagRegistryFreeze();
+void tagRegistryNextPage();
+void tagRegistryPrevPage();
+void tagRegistryShowPage();
+// Distance of record index in cm, or TAG_DISTANCE_EXPIRED when it has expired
+// or does not exist (then *maxRssi is untouched). Takes the lock.
+int32_t tagRegistryDistance(int index, int32_t* maxRssi);
+
+// Read-outs for front ends and tests, each taken under the lock.
+struct TagRegistryCounters {
+    int32_t count;
+    int32_t pageIndex;
+    int32_t offlineCount;
+    bool ageingOn;
+};
+TagRegistryCounters tagRegistryCounters();
+// Copy of record index; false when there is none.
+bool tagRegistryRecord(int index, TagRecord* out);
+// Every record in use as a row, in table order.
+void tagRegistrySnapshot(std::vector<TagRow>& rows);
+// True while the calling thread holds the registry lock (for checks in views).
+bool tagRegistryLockHeld();

@@ -1,0 +1,47 @@
+// Common start for registry tests: link logged in, registry initialised on
+// this thread, view recorder empty.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "netLinkState.h"
+#include "tagRegistry.h"
+#include "viewRecorder.h"
+
+class RegistryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        netLinkStateReset();
+        netLinkState.netLoggedIn = 1;
+        tagRegistryInit();
+        viewRecorderStart();
+    }
+
+    static void report(uint32_t tagId, int32_t substation, int8_t rssi = -30, uint8_t state = 0,
+                       std::initializer_list<uint8_t> extra = {}) {
+        std::vector<uint8_t> bytes(extra);
+        tagRegistryUpdate(tagId, substation, state, rssi, bytes.data(),
+                          static_cast<int>(bytes.size()));
+    }
+
+    static TagRecord record(int index) {
+        TagRecord r{};
+        EXPECT_TRUE(tagRegistryRecord(index, &r)) << "no record " << index;
+        return r;
+    }
+
+    static std::vector<TagRow> rows() {
+        std::vector<TagRow> out;
+        tagRegistrySnapshot(out);
+        return out;
+    }
+
+    // Reset as Start does and drop its redraw.
+    static void start() {
+        tagRegistryReset();
+        viewRecorderTake();
+    }
+};

@@ -231,6 +231,4 @@ void tagRegistrySnapshot(std::vector<TagRow>& rows) {
     for (int i = 0; i < reg.count; ++i) rows.push_back(rowOf(i));
 }
 
-bool tagRegistryLockHeld() {
-    return lockHeldHere;
-}
+bool tagRegistryLockHeld() { return lockHeldHere; }

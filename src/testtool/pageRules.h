@@ -1,0 +1,65 @@
+// The control page's decisions as plain functions: number reading, the
+// validation order with its messages, the light-mode code, and the texts the
+// tag table and the details list show. The Win32 page and the console tool
+// both call these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tagRecord.h"
+
+// Signed reading: blanks, optional sign, digits up to the first other
+// character; no digits gives 0; saturates at the 32-bit limits.
+int32_t pageReadSigned(const char* text);
+// The same in unsigned 32-bit arithmetic: '-' negates modulo 2^32 and
+// overflow gives 4294967295.
+uint32_t pageReadUnsigned(const char* text);
+
+// Light and buzzer code of the three check boxes; -1 when no light is chosen.
+int lightModeFromChecks(bool green, bool red, bool buzzer);
+
+// A refusal as the operator sees it. caption null: the system's own caption.
+struct PageMessage {
+    const char* text = nullptr;
+    const char* caption = nullptr;
+    bool infoIcon = false;
+    bool refused() const { return text != nullptr; }
+};
+
+extern const char* const PAGE_CAPTION;  // "提示"
+
+// Longest texts the page reads from its inputs.
+constexpr size_t PAGE_NUMBER_TEXT_MAX = 19;
+constexpr size_t PAGE_NAME_TEXT_MAX = 31;
+constexpr size_t PAGE_SMS_TEXT_MAX = 109;
+
+struct StartRequest {
+    uint16_t port = 0;
+};
+PageMessage pageCheckListenStart(const char* port, const char* name, const char* password,
+                                 StartRequest* out);
+
+struct CallRequest {
+    int32_t substation = 0;
+    uint32_t tagId = 0;
+    int lightMode = 255;
+};
+PageMessage pageCheckCall(const char* tag, const char* substation, bool green, bool red,
+                          bool buzzer, CallRequest* out);
+
+struct SmsRequest {
+    int32_t substation = 0;
+    uint32_t tagId = 0;
+    int32_t msgNo = 0;
+};
+PageMessage pageCheckSms(const char* tag, const char* substation, const char* msgNo,
+                         SmsRequest* out);
+
+// ---- what the tag table and the details list show ----
+constexpr int TAG_COLUMNS = 7;
+const char* tagDeviceStateText(int loggedIn);  // "已连接" / "未连接"
+void tagRowTexts(const TagRow& row, std::string texts[TAG_COLUMNS]);
+bool tagRowExpired(const TagRow& row);
+// Null for state 2 (no such substation: not listed).
+const char* substationStateText(uint8_t state);

@@ -96,8 +96,11 @@ int openDevice(const std::string& dev) {
 void setLine(int fd) {
     termios t{};
     if (tcgetattr(fd, &t) != 0) return;
-    // Raw bytes; flow control (CRTSCTS, IXON/IXOFF) and modem lines stay as the driver had them.
-    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | INPCK);
+    // Raw bytes. Hardware flow control and the modem lines stay as the driver
+    // had them; XON/XOFF goes, because Linux turns IXON on for every new tty
+    // and frames carry 0x11 and 0x13 as data.
+    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | INPCK |
+                           IXON | IXOFF | IXANY);
     t.c_oflag &= ~tcflag_t(OPOST);
     t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB);

@@ -48,7 +48,7 @@ bool serialOpen(const char* path) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     GetCommState(h, &dcb);
-    // Only the line settings change; flow control, DTR/RTS and special characters stay.
+    // Only the line settings change; flow control, DTR/RTS and the XON/XOFF characters stay.
     dcb.BaudRate = CBR_115200;
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;

@@ -86,7 +86,7 @@ TEST_F(SerialPort, OpenSetsTheLineAndKeepsHardwareFlowControl) {
     EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
 }
 
-TEST_F(SerialPort, OpenAndCloseEdgeCases) {
+TEST_F(SerialPort, OpenAndCloseInOddOrders) {
     serialClose();  // nothing open: nothing happens
     serialWrite(reinterpret_cast<const uint8_t*>("x"), 1);
     EXPECT_TRUE(pty.receive(1, 100ms).empty());

@@ -42,9 +42,7 @@ CfgScanResult cfgScanFrame(const uint8_t* buf, size_t fill, size_t capacity);
 bool cfgFrameCrcOk(const uint8_t* frame, size_t frameSize);
 
 // Payload length field (bytes 8 and 9) of a frame whose header is present.
-inline size_t cfgFrameLength(const uint8_t* frame) {
-    return size_t(frame[8]) << 8 | frame[9];
-}
+inline size_t cfgFrameLength(const uint8_t* frame) { return size_t(frame[8]) << 8 | frame[9]; }
 
 // CFG_GET_INFO: the fixed ten bytes, written with one serialWrite.
 void cfgSendRequest();

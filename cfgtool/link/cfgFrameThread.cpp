@@ -22,15 +22,11 @@ std::atomic<CfgWindowSide*> windowSide{nullptr};
 // earlier reply left, as the pages expect.
 DeviceInfo storedInfo;
 
-void pauseOneMs() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+void pauseOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 }  // namespace
 
-void cfgSetWindowSide(CfgWindowSide* side) {
-    windowSide.store(side);
-}
+void cfgSetWindowSide(CfgWindowSide* side) { windowSide.store(side); }
 
 CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
     if (cfgRxFill() < int32_t(CFG_HEADER_SIZE)) {

@@ -22,9 +22,7 @@ extern CfgRxBuffer cfgRx;
 void cfgRxAppend(const uint8_t* bytes, int count);
 
 // Number of buffered bytes (may be stale by the time it is used).
-inline int32_t cfgRxFill() {
-    return cfgRx.fill.load();
-}
+inline int32_t cfgRxFill() { return cfgRx.fill.load(); }
 
 // Discards every buffered byte.
 void cfgRxClear();

@@ -62,9 +62,7 @@ void drainWake() {
     }
 }
 
-void pauseOneMs() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+void pauseOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 // Claims fd for a worker; false when the port changed meanwhile.
 bool claim(std::atomic<int>& slot, int fd) {
@@ -171,9 +169,7 @@ void serialClose() {
     close(fd);
 }
 
-bool serialIsOpen() {
-    return portFd.load() >= 0;
-}
+bool serialIsOpen() { return portFd.load() >= 0; }
 
 void serialWrite(const uint8_t* bytes, int count) {
     const int fd = portFd.load();

@@ -68,9 +68,7 @@ void serialClose() {
     CloseHandle(h);
 }
 
-bool serialIsOpen() {
-    return portHandle.load() != INVALID_HANDLE_VALUE;
-}
+bool serialIsOpen() { return portHandle.load() != INVALID_HANDLE_VALUE; }
 
 void serialWrite(const uint8_t* bytes, int count) {
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -39,9 +39,7 @@ void putText(uint8_t* field, const std::string& text) {
     std::strncpy(reinterpret_cast<char*>(field), text.c_str(), CFG_TEXT_FIELD);
 }
 
-void putIp(uint8_t* field, const CfgIp& ip) {
-    std::memcpy(field, ip.octet, 4);
-}
+void putIp(uint8_t* field, const CfgIp& ip) { std::memcpy(field, ip.octet, 4); }
 
 void putBig32(uint8_t* field, uint32_t v) {
     field[0] = uint8_t(v >> 24);
@@ -50,9 +48,7 @@ void putBig32(uint8_t* field, uint32_t v) {
     field[3] = uint8_t(v);
 }
 
-uint8_t baudCode(int selection) {
-    return uint8_t(selection & 0xFF);
-}  // -1 gives 255
+uint8_t baudCode(int selection) { return uint8_t(selection & 0xFF); }  // -1 gives 255
 
 }  // namespace
 
@@ -97,9 +93,7 @@ RecordFields cfgReadRecord(const uint8_t* payload, size_t size, int pageKind) {
     return f;
 }
 
-int cfgBaudSelection(uint8_t code) {
-    return code <= 4 ? code : -1;
-}
+int cfgBaudSelection(uint8_t code) { return code <= 4 ? code : -1; }
 
 bool cfgShowsDeviceIdAtInit(int pageKind, uint32_t version) {
     return pageKind == KIND_WIFI || version >= 2;

@@ -16,12 +16,8 @@ Bytes cat(std::initializer_list<Bytes> parts) {
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
-Bytes text(const char* s) {
-    return Bytes(s, s + std::char_traits<char>::length(s));
-}
-Bytes zeros(size_t n) {
-    return Bytes(n, 0);
-}
+Bytes text(const char* s) { return Bytes(s, s + std::char_traits<char>::length(s)); }
+Bytes zeros(size_t n) { return Bytes(n, 0); }
 
 CfgIpEntry ip(uint8_t a, uint8_t b, uint8_t c, uint8_t d, int filled = 4) {
     CfgIpEntry e;

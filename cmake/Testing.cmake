@@ -32,9 +32,16 @@ function(harlowen_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${HARLOWEN_TEST_TIMEOUT} LABELS "${T_LABELS}")
   else()
-    # The label list must reach the discovered tests as one value.
-    string(REPLACE ";" "\\;" labels "${T_LABELS}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${HARLOWEN_TEST_TIMEOUT} LABELS "${labels}")
+    # A list-valued property loses all but its first element on its way through
+    # gtest_discover_tests (CMake 3.25), so the labels are set by a script of
+    # their own that ctest runs once the discovered tests are known.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS
+      PROPERTIES TIMEOUT ${HARLOWEN_TEST_TIMEOUT})
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_file}
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
   endif()
 endfunction()

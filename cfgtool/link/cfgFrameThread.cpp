@@ -1,0 +1,127 @@
+#include "cfgFrameThread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "cfgFrame.h"
+#include "cfgRxBuffer.h"
+#include "cfgWindowSide.h"
+#include "deviceInfo.h"
+#include "serial.h"
+
+std::atomic<int32_t> replyCountdown{0};
+
+namespace {
+
+std::atomic<CfgWindowSide*> windowSide{nullptr};
+
+// Touched by the frame thread only. Bytes beyond a short reply keep what an
+// earlier reply left, as the pages expect.
+DeviceInfo storedInfo;
+
+void pauseOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+}  // namespace
+
+void cfgSetWindowSide(CfgWindowSide* side) { windowSide.store(side); }
+
+CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
+    if (cfgRxFill() < int32_t(CFG_HEADER_SIZE)) {
+        if (pause) pause();
+        if (cfgRxFill() == 0) return CfgStep::Empty;
+        if (++state.idleCount < CFG_IDLE_POLLS) return CfgStep::Fragment;
+        cfgRxClear();
+        state.idleCount = 0;
+        return CfgStep::Discarded;
+    }
+    state.idleCount = 0;
+
+    uint8_t frame[CFG_RX_SIZE];
+    size_t frameSize = 0;
+    {
+        std::lock_guard<std::mutex> hold(cfgRx.lock);
+        const CfgScanResult scan = cfgScanFrame(cfgRx.data, size_t(cfgRx.fill.load()), CFG_RX_SIZE);
+        if (scan.what == CfgScan::BadMagic || scan.what == CfgScan::Oversized) {
+            cfgRx.fill.store(0);
+            return CfgStep::Discarded;
+        }
+        if (scan.what != CfgScan::Complete) return CfgStep::Partial;
+        frameSize = scan.frameSize;
+        std::memcpy(frame, cfgRx.data, frameSize);
+    }
+
+    // Dispatch may wait on the window side; the read thread keeps appending meanwhile.
+    cfgDispatchFrame(frame, frameSize);
+
+    std::lock_guard<std::mutex> hold(cfgRx.lock);
+    const int32_t rest = cfgRx.fill.load() - int32_t(frameSize);
+    std::memmove(cfgRx.data, cfgRx.data + frameSize, size_t(rest));
+    cfgRx.fill.store(rest);
+    return CfgStep::Dispatched;
+}
+
+void cfgFrameThreadRun(const std::atomic<bool>& stop) {
+    CfgFrameScanState state;
+    while (!stop.load()) {
+        // A started frame is looked at again without a pause; yielding keeps
+        // the wait for its last bytes from starving the read thread.
+        if (cfgFrameStep(state, pauseOneMs) == CfgStep::Partial) std::this_thread::yield();
+    }
+}
+
+void cfgFrameThread() {
+    static const std::atomic<bool> never{false};
+    cfgFrameThreadRun(never);
+}
+
+void cfgDispatchFrame(const uint8_t* frame, size_t frameSize) {
+    if (!cfgFrameCrcOk(frame, frameSize)) return;
+    switch (frame[5]) {
+        case CFG_INFO:
+            cfgOnDeviceInfo(frame[4], frame + CFG_HEADER_SIZE, frameSize - CFG_HEADER_SIZE);
+            break;
+        case CFG_SET_ACK:
+            replyCountdown.store(0);
+            if (CfgWindowSide* side = windowSide.load())
+                side->showMessage(CFG_TEXT_SET_OK, CFG_CAPTION_HINT);
+            break;
+        default:
+            break;
+    }
+}
+
+void cfgOnDeviceInfo(uint8_t version, const uint8_t* payload, size_t length) {
+    CfgWindowSide* side = windowSide.load();
+    if (version == 0) {
+        if (side) {
+            side->showMessage(CFG_TEXT_OLD_READER, CFG_CAPTION_HINT);
+            side->pressPortButton();
+        }
+        return;
+    }
+    // Without a kind byte there is nothing to show; the countdown reports it.
+    if (payload == nullptr || length <= size_t(CFG_INFO_KIND_AT)) return;
+
+    serialClose();
+    replyCountdown.store(0);
+    storedInfo.portIndex = side ? side->currentPortIndex() : -1;
+    storedInfo.kind = payload[CFG_INFO_KIND_AT];
+    const size_t kept = std::min(length, size_t(CFG_INFO_STORE));
+    storedInfo.payloadLength = uint32_t(kept);
+    std::memcpy(storedInfo.payload, payload, kept);
+    storedInfo.version = version;
+    if (side) {
+        const DeviceInfo handed = storedInfo;
+        side->deliverDeviceInfo(handed);
+    }
+}
+
+void cfgLinkReset() {
+    cfgRxClear();
+    replyCountdown.store(0);
+    storedInfo = DeviceInfo{};
+    windowSide.store(nullptr);
+}

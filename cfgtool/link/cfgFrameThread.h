@@ -1,0 +1,45 @@
+// The frame thread: cuts configuration frames out of the receive buffer and
+// acts on the replies.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// Idle count of the frame thread, kept between steps.
+struct CfgFrameScanState {
+    int idleCount = 0;
+};
+
+// A fragment of one to nine bytes is discarded after this many polls.
+constexpr int CFG_IDLE_POLLS = 50;
+
+// What one step did.
+enum class CfgStep {
+    Empty,       // nothing buffered (after the pause)
+    Fragment,    // one to nine bytes buffered, one idle poll counted
+    Discarded,   // buffer emptied: idle fragment, wrong magic or impossible length
+    Partial,     // a started frame is short of its size; look again at once
+    Dispatched,  // one frame handled and removed
+};
+
+// One pass of the frame thread's loop. pause is called where the thread
+// pauses 1 ms (nullptr: no pause), so tests and fuzzing can drive the loop
+// without threads or sleeps.
+CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)());
+
+// Thread body: steps until stop is set.
+void cfgFrameThreadRun(const std::atomic<bool>& stop);
+// Thread body of the program: steps for ever.
+void cfgFrameThread();
+
+// Handles one complete frame (CRC, then the type). frame points to a copy
+// taken out of the receive buffer.
+void cfgDispatchFrame(const uint8_t* frame, size_t frameSize);
+
+// A CFG_INFO reply.
+void cfgOnDeviceInfo(uint8_t version, const uint8_t* payload, size_t length);
+
+// Back to the state at program start: empty receive buffer, countdown 0,
+// no stored reply, no window side (tests only; the frame thread must not run).
+void cfgLinkReset();

@@ -1,0 +1,199 @@
+// The frame thread's loop driven step by step, and what each reply does.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cfgFrameThread.h"
+#include "cfgRxBuffer.h"
+#include "cfgTestFrames.h"
+#include "recordingWindowSide.h"
+
+namespace {
+
+class FrameStep : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        cfgLinkReset();
+        cfgSetWindowSide(&side);
+    }
+    void TearDown() override { cfgLinkReset(); }
+
+    void feed(const std::vector<uint8_t>& bytes) { cfgRxAppend(bytes.data(), int(bytes.size())); }
+    CfgStep step() { return cfgFrameStep(state, nullptr); }
+    // Steps until the buffer is empty or nothing moves; returns the steps taken.
+    std::vector<CfgStep> drain(int bound = 20) {
+        std::vector<CfgStep> steps;
+        while (cfgRxFill() >= 10 && bound-- > 0) steps.push_back(step());
+        return steps;
+    }
+
+    RecordingWindowSide side;
+    CfgFrameScanState state;
+};
+
+TEST_F(FrameStep, TwoFramesInOneReadAreHandledInOrderOnePerStep) {
+    replyCountdown = 3;
+    feed(concat(readerFrame(2, CFG_INFO, infoPayload(1)), readerFrame(1, CFG_SET_ACK, {})));
+    EXPECT_EQ(step(), CfgStep::Dispatched);
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"portIndex", "deviceInfo"}));
+    EXPECT_EQ(cfgRxFill(), 10);
+    EXPECT_EQ(step(), CfgStep::Dispatched);
+    EXPECT_EQ(cfgRxFill(), 0);
+    const auto calls = side.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].what, "message");
+    EXPECT_EQ(calls[2].text, CFG_TEXT_SET_OK);
+    EXPECT_EQ(calls[2].caption, CFG_CAPTION_HINT);
+}
+
+TEST_F(FrameStep, WrongCrcIsRemovedAndTheFrameBehindItIsHandled) {
+    auto bad = readerFrame(2, CFG_INFO, infoPayload(1));
+    bad[7] ^= 0x40;
+    replyCountdown = 3;
+    feed(concat(bad, readerFrame(1, CFG_SET_ACK, {9, 9})));
+    EXPECT_EQ(step(), CfgStep::Dispatched);
+    EXPECT_TRUE(side.calls().empty());
+    EXPECT_EQ(replyCountdown.load(), 3);
+    EXPECT_EQ(step(), CfgStep::Dispatched);
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
+    EXPECT_EQ(replyCountdown.load(), 0);
+}
+
+TEST_F(FrameStep, StrayByteBeforeAReplyDiscardsEverything) {
+    feed({0x00});
+    EXPECT_EQ(step(), CfgStep::Fragment);
+    feed(readerFrame(2, CFG_INFO, infoPayload(1)));
+    EXPECT_EQ(step(), CfgStep::Discarded);
+    EXPECT_EQ(cfgRxFill(), 0);
+    EXPECT_TRUE(side.calls().empty());
+}
+
+TEST_F(FrameStep, FragmentIsDiscardedOnTheFiftiethPoll) {
+    feed({0x51, 0x4B, 0x4E, 0x52, 0x00});
+    for (int i = 1; i < CFG_IDLE_POLLS; ++i) ASSERT_EQ(step(), CfgStep::Fragment) << i;
+    EXPECT_EQ(cfgRxFill(), 5);
+    EXPECT_EQ(step(), CfgStep::Discarded);
+    EXPECT_EQ(cfgRxFill(), 0);
+    // An empty buffer is not counted, and the count starts afresh.
+    EXPECT_EQ(step(), CfgStep::Empty);
+    feed({1});
+    for (int i = 1; i < CFG_IDLE_POLLS; ++i) ASSERT_EQ(step(), CfgStep::Fragment) << i;
+    EXPECT_EQ(step(), CfgStep::Discarded);
+}
+
+TEST_F(FrameStep, StartedFrameIsNeverGivenUpForBeingIdle) {
+    const auto frame = readerFrame(1, CFG_SET_ACK, {1, 2, 3, 4});
+    feed(std::vector<uint8_t>(frame.begin(), frame.begin() + 12));
+    for (int i = 0; i < 3 * CFG_IDLE_POLLS; ++i) ASSERT_EQ(step(), CfgStep::Partial);
+    feed(std::vector<uint8_t>(frame.begin() + 12, frame.end()));
+    EXPECT_EQ(step(), CfgStep::Dispatched);
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
+}
+
+TEST_F(FrameStep, LengthBeyondTheBufferIsDiscardedAtOnce) {
+    feed({0x51, 0x4B, 0x4E, 0x52, 0x01, 0x02, 0x00, 0x00, 0x03, 0xF7, 0xAA});
+    EXPECT_EQ(step(), CfgStep::Discarded);
+    EXPECT_EQ(cfgRxFill(), 0);
+    // The longest frame that fits is still waited for.
+    feed({0x51, 0x4B, 0x4E, 0x52, 0x01, 0x02, 0x00, 0x00, 0x03, 0xF6});
+    EXPECT_EQ(step(), CfgStep::Partial);
+}
+
+TEST_F(FrameStep, ReceiveBufferKeepsTheFirst1024Bytes) {
+    std::vector<uint8_t> bytes(1500);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i);
+    feed(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000));
+    feed(std::vector<uint8_t>(bytes.begin() + 1000, bytes.end()));
+    EXPECT_EQ(cfgRxFill(), 1024);
+    EXPECT_EQ(0, std::memcmp(cfgRx.data, bytes.data(), 1024));
+}
+
+TEST_F(FrameStep, OtherTypesDoNothing) {
+    replyCountdown = 3;
+    for (uint8_t type : {0, 1, 3, 5, 200}) feed(readerFrame(2, type, infoPayload(1)));
+    drain();
+    EXPECT_TRUE(side.calls().empty());
+    EXPECT_EQ(replyCountdown.load(), 3);
+}
+
+// cfgOnDeviceInfo through whole frames.
+class DeviceInfoReply : public FrameStep {};
+
+TEST_F(DeviceInfoReply, IsHandedOverWithItsFields) {
+    replyCountdown = 3;
+    side.portIndex = 4;
+    const auto payload = infoPayload(3, 157);
+    feed(readerFrame(7, CFG_INFO, payload));
+    drain();
+    const auto calls = side.calls();
+    ASSERT_EQ(side.kinds(), (std::vector<std::string>{"portIndex", "deviceInfo"}));
+    const DeviceInfo& info = calls[1].info;
+    EXPECT_EQ(info.portIndex, 4);
+    EXPECT_EQ(info.kind, 3u);
+    EXPECT_EQ(info.version, 7u);
+    EXPECT_EQ(info.payloadLength, 174u);
+    EXPECT_EQ(0, std::memcmp(info.payload, payload.data(), payload.size()));
+    EXPECT_EQ(replyCountdown.load(), 0);
+}
+
+TEST_F(DeviceInfoReply, VersionZeroShowsTheMessageAndPressesThePortButton) {
+    replyCountdown = 2;
+    feed(readerFrame(0, CFG_INFO, infoPayload(1)));
+    drain();
+    const auto calls = side.calls();
+    ASSERT_EQ(side.kinds(), (std::vector<std::string>{"message", "button"}));
+    EXPECT_EQ(calls[0].text, CFG_TEXT_OLD_READER);
+    EXPECT_EQ(calls[0].caption, CFG_CAPTION_HINT);
+    EXPECT_EQ(replyCountdown.load(), 2);
+}
+
+TEST_F(DeviceInfoReply, TooShortForAKindByteIsIgnored) {
+    replyCountdown = 3;
+    for (size_t n : {0, 1, 16}) feed(readerFrame(2, CFG_INFO, std::vector<uint8_t>(n, 0x33)));
+    drain();
+    EXPECT_TRUE(side.calls().empty());
+    EXPECT_EQ(replyCountdown.load(), 3);
+    feed(readerFrame(2, CFG_INFO, std::vector<uint8_t>(17, 2)));  // kind byte only
+    drain();
+    ASSERT_EQ(side.calls().size(), 2u);
+    EXPECT_EQ(side.calls()[1].info.kind, 2u);
+}
+
+TEST_F(DeviceInfoReply, LongerThanTheStoreKeepsThe512FirstBytes) {
+    std::vector<uint8_t> payload(900);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i * 3 + 1);
+    payload[16] = 1;
+    feed(readerFrame(2, CFG_INFO, payload));
+    drain();
+    const auto calls = side.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    const DeviceInfo& info = calls[1].info;
+    EXPECT_EQ(info.payloadLength, 512u);
+    EXPECT_EQ(0, std::memcmp(info.payload, payload.data(), 512));
+}
+
+TEST_F(DeviceInfoReply, ShortReplyKeepsWhatTheEarlierOneLeftBehindIt) {
+    feed(readerFrame(2, CFG_INFO, infoPayload(3, 157)));
+    auto shorter = infoPayload(1, 20);
+    shorter[17] = 0xEE;
+    feed(readerFrame(2, CFG_INFO, shorter));
+    drain();
+    const auto calls = side.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    const DeviceInfo& second = calls[3].info;
+    EXPECT_EQ(second.kind, 1u);
+    EXPECT_EQ(second.payloadLength, 37u);
+    EXPECT_EQ(second.payload[17], 0xEE);
+    EXPECT_EQ(second.payload[17 + 20], 21);    // from the first reply
+    EXPECT_EQ(second.payload[17 + 156], 157);  // from the first reply
+}
+
+TEST_F(DeviceInfoReply, AckShowsSuccessEvenWhenNothingWasWritten) {
+    feed(readerFrame(9, CFG_SET_ACK, {}));
+    drain();
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// Frames as a reader sends them, for feeding the receive buffer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cfgFrame.h"
+
+inline std::vector<uint8_t> readerFrame(uint8_t version, uint8_t type,
+                                        const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> f(payload.size() + CFG_HEADER_SIZE);
+    f.resize(cfgBuildFrame(version, type, payload.data(), payload.size(), f.data(), f.size()));
+    return f;
+}
+
+// A device-info payload: version text, kind byte, then a record of recordSize
+// bytes whose bytes count up from 1.
+inline std::vector<uint8_t> infoPayload(uint8_t kind, size_t recordSize = 93) {
+    std::vector<uint8_t> p(17 + recordSize, 0);
+    const char text[] = "V2.1";
+    for (size_t i = 0; i < sizeof text - 1; ++i) p[i] = uint8_t(text[i]);
+    p[16] = kind;
+    for (size_t i = 0; i < recordSize; ++i) p[17 + i] = uint8_t(i + 1);
+    return p;
+}
+
+inline std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}

@@ -1,0 +1,207 @@
+// The POSIX COM port over a pty pair: probing, line settings, open and close,
+// and the whole link with its read and frame threads.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "cfgFrame.h"
+#include "cfgFrameThread.h"
+#include "cfgRxBuffer.h"
+#include "cfgTestFrames.h"
+#include "ptyPair.h"
+#include "recordingWindowSide.h"
+#include "serial.h"
+#include "serial_posix.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* COM5 = "\\\\.\\COM5";
+
+class SerialPort : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.ok());
+        cfgLinkReset();
+        for (int n = 1; n <= 32; ++n) serialMapPort(n, "");
+        serialMapPort(5, pty.path.c_str());
+        serialMapPort(7, "/nonexistent/tty");
+    }
+    void TearDown() override {
+        serialClose();
+        for (int n = 1; n <= 32; ++n) serialMapPort(n, nullptr);
+        cfgLinkReset();
+    }
+    PtyPair pty;
+};
+
+TEST_F(SerialPort, ProbeListsFreePortsOnly) {
+    EXPECT_EQ(serialProbePorts(), 1u << 4);
+    ASSERT_TRUE(serialOpen(COM5));
+    EXPECT_EQ(serialProbePorts(), 0u) << "a port this tool holds is not free";
+    serialClose();
+    EXPECT_EQ(serialProbePorts(), 1u << 4);
+}
+
+TEST_F(SerialPort, DefaultMappingAndComNamesReachTheDevice) {
+    serialMapPort(1, nullptr);
+    serialMapPort(17, nullptr);
+    serialMapPort(32, nullptr);
+    EXPECT_STREQ(serialPortDevice(1), "/dev/ttyS0");
+    EXPECT_STREQ(serialPortDevice(17), "/dev/ttyUSB0");
+    EXPECT_STREQ(serialPortDevice(32), "/dev/ttyACM7");
+    EXPECT_STREQ(serialPortDevice(33), "");
+    for (const char* name : {"\\\\.\\COM5", "COM5", "com5"}) {
+        EXPECT_TRUE(serialOpen(name)) << name;
+        EXPECT_TRUE(serialIsOpen());
+    }
+    EXPECT_TRUE(serialOpen(pty.path.c_str())) << "a device path is taken as it is";
+    EXPECT_FALSE(serialOpen("\\\\.\\COM33"));
+    EXPECT_FALSE(serialOpen("\\\\.\\"));
+}
+
+TEST_F(SerialPort, OpenSetsTheLineAndKeepsHardwareFlowControl) {
+    termios t{};
+    ASSERT_EQ(tcgetattr(pty.port, &t), 0);
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+    t.c_cflag = (t.c_cflag & ~tcflag_t(CSIZE)) | CS7 | PARENB | CSTOPB | CRTSCTS;
+    t.c_iflag |= ICRNL | IXON | IXOFF;
+    t.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(tcsetattr(pty.port, TCSANOW, &t), 0);
+
+    ASSERT_TRUE(serialOpen(COM5));
+    ASSERT_EQ(tcgetattr(pty.port, &t), 0);
+    EXPECT_EQ(cfgetispeed(&t), speed_t(B115200));
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B115200));
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_FALSE(t.c_cflag & (PARENB | CSTOPB));
+    EXPECT_TRUE(t.c_cflag & CRTSCTS);
+    EXPECT_FALSE(t.c_iflag & (ICRNL | IXON | IXOFF));
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
+}
+
+TEST_F(SerialPort, OpenAndCloseInOddOrders) {
+    serialClose();  // nothing open: nothing happens
+    serialWrite(reinterpret_cast<const uint8_t*>("x"), 1);
+    EXPECT_TRUE(pty.receive(1, 100ms).empty());
+
+    ASSERT_TRUE(serialOpen(COM5));
+    EXPECT_FALSE(serialOpen(nullptr));
+    EXPECT_TRUE(serialIsOpen()) << "a null path leaves the open port open";
+
+    EXPECT_FALSE(serialOpen("\\\\.\\COM7"));
+    EXPECT_FALSE(serialIsOpen()) << "the old port is closed even when the new one fails";
+    ASSERT_TRUE(serialOpen(COM5)) << "and it was really let go";
+}
+
+TEST_F(SerialPort, WritesReachTheReaderByteForByte) {
+    ASSERT_TRUE(serialOpen(COM5));
+    cfgSendRequest();
+    EXPECT_EQ(pty.receive(10),
+              (std::vector<uint8_t>{0x51, 0x4B, 0x4E, 0x52, 0x00, 0x01, 0xB0, 0x01, 0x00, 0x00}));
+
+    std::vector<uint8_t> record(157);
+    for (size_t i = 0; i < record.size(); ++i) record[i] = uint8_t(0x80 + i);  // incl. 0x11, 0x13
+    cfgSendFrame(record.data(), int(record.size()));
+    EXPECT_EQ(pty.receive(167), readerFrame(0, CFG_SET, record));
+
+    cfgSendFrame(record.data(), 191);  // beyond the send area: nothing goes out
+    EXPECT_TRUE(pty.receive(1, 100ms).empty());
+}
+
+TEST_F(SerialPort, WriteToAStalledReaderGivesUpWithinItsBound) {
+    ASSERT_TRUE(serialOpen(COM5));
+    const std::vector<uint8_t> frame(190, 0x55);
+    // Nobody reads the far end: the line fills, then each write waits about 1 s.
+    bool stalled = false;
+    for (int i = 0; i < 5000 && !stalled; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        cfgSendFrame(frame.data(), int(frame.size()));
+        const auto took = std::chrono::steady_clock::now() - t0;
+        ASSERT_LT(took, 2s);
+        stalled = took >= 900ms;
+    }
+    EXPECT_TRUE(stalled);
+}
+
+// The whole link: read thread and frame thread over the pty.
+class SerialLink : public SerialPort {
+  protected:
+    void SetUp() override {
+        SerialPort::SetUp();
+        cfgSetWindowSide(&side);
+        readThread = std::thread(serialReadThreadRun, std::cref(stop));
+        frameThread = std::thread(cfgFrameThreadRun, std::cref(stop));
+    }
+    void TearDown() override {
+        serialClose();
+        stop = true;
+        readThread.join();
+        frameThread.join();
+        SerialPort::TearDown();
+    }
+    RecordingWindowSide side;
+    std::atomic<bool> stop{false};
+    std::thread readThread, frameThread;
+};
+
+TEST_F(SerialLink, InfoRequestAnsweredThenConfigurationWritten) {
+    side.portIndex = 0;
+    ASSERT_TRUE(serialOpen(COM5));
+    replyCountdown = 3;
+    cfgSendRequest();
+    ASSERT_EQ(pty.receive(10).size(), 10u);
+
+    // Every byte value, CR, LF, XON and XOFF included, crosses unchanged.
+    std::vector<uint8_t> payload = infoPayload(3, 157);
+    payload.resize(17 + 256);
+    for (int i = 0; i < 256; ++i) payload[17 + i] = uint8_t(i);
+    pty.send(readerFrame(2, CFG_INFO, payload));
+    ASSERT_TRUE(side.waitForCalls(2));
+    const auto calls = side.calls();
+    ASSERT_EQ(calls[1].what, "deviceInfo");
+    EXPECT_EQ(calls[1].info.payloadLength, payload.size());
+    EXPECT_EQ(0, std::memcmp(calls[1].info.payload, payload.data(), payload.size()));
+    EXPECT_EQ(replyCountdown.load(), 0);
+    EXPECT_FALSE(serialIsOpen()) << "the reply closes the port";
+
+    // The page opens the port again and writes.
+    ASSERT_TRUE(serialOpen(COM5));
+    const std::vector<uint8_t> record(93, 0x13);
+    replyCountdown = 3;
+    cfgSendFrame(record.data(), int(record.size()));
+    EXPECT_EQ(pty.receive(103), readerFrame(0, CFG_SET, record));
+    pty.send(readerFrame(2, CFG_SET_ACK, {}));
+    ASSERT_TRUE(side.waitForCalls(3));
+    EXPECT_EQ(side.calls()[2].text, CFG_TEXT_SET_OK);
+    EXPECT_EQ(replyCountdown.load(), 0);
+    EXPECT_TRUE(serialIsOpen()) << "the port stays open after a write";
+}
+
+TEST_F(SerialLink, OldReaderPressesThePortButton) {
+    ASSERT_TRUE(serialOpen(COM5));
+    pty.send(readerFrame(0, CFG_INFO, infoPayload(1)));
+    ASSERT_TRUE(side.waitForCalls(2));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message", "button"}));
+    EXPECT_TRUE(serialIsOpen()) << "closing is the page's job here";
+}
+
+TEST_F(SerialLink, CloseWhileTheReadThreadWaitsIsPromptAndTheLinkRecovers) {
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(serialOpen(COM5));
+        const auto t0 = std::chrono::steady_clock::now();
+        serialClose();
+        ASSERT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    }
+    ASSERT_TRUE(serialOpen(COM5));
+    pty.send(readerFrame(1, CFG_SET_ACK, {}));
+    ASSERT_TRUE(side.waitForCalls(1));
+}
+
+}  // namespace

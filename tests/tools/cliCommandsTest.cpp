@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "cliCommands.h"
+
+TEST(CliCommands, ParsesAndChecksWithThePageRules) {
+    struct {
+        const char* line;
+        CliVerb verb;
+        const char* refusal;
+    } cases[] = {
+        {"", CliVerb::None, nullptr},
+        {"n", CliVerb::NextPage, nullptr},
+        {"prev", CliVerb::PrevPage, nullptr},
+        {"stop", CliVerb::Stop, nullptr},
+        {"quit", CliVerb::Quit, nullptr},
+        {"dance", CliVerb::Unknown, nullptr},
+        {"call", CliVerb::Call, "请输入要呼叫的标签ID"},
+        {"call 3", CliVerb::Call, "请输入要呼叫的标签ID"},
+        {"call 34 5 1", CliVerb::Call, "分站号不能大于33"},
+        {"call 3 5 6", CliVerb::Call, "请选择一种灯模式"},
+        {"call 3 5 x", CliVerb::Call, "请选择一种灯模式"},
+        {"call 3 -1 4", CliVerb::Call, nullptr},
+        {"sms 3 5", CliVerb::Sms, "请输入短信编号"},
+        {"sms -1 5 1 hi", CliVerb::Sms, "分站号不能小于0"},
+        {"sms 3 5 40000", CliVerb::Sms, nullptr},
+    };
+    for (auto& c : cases) {
+        CliCommand cmd = cliParseCommand(c.line);
+        EXPECT_EQ(cmd.verb, c.verb) << c.line;
+        EXPECT_STREQ(cmd.refusal.text, c.refusal) << c.line;
+    }
+    CliCommand call = cliParseCommand("call 3 -1 4");
+    EXPECT_EQ(call.call.tagId, 4294967295u);
+    EXPECT_EQ(call.call.lightMode, 4);
+    CliCommand sms = cliParseCommand("sms 3 513 1000   two  words ");
+    EXPECT_EQ(sms.sms.msgNo, 1000);
+    EXPECT_EQ(sms.text, "two  words ");
+    EXPECT_EQ(cliParseCommand("sms 3 513 7").text, "");
+}

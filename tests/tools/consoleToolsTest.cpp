@@ -1,0 +1,118 @@
+// The console tools against each other over loopback: the simulated reader
+// logs in to harlowen-cli or is dialled by it, reports tags, and receives a
+// call and a short message.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "childProcess_posix.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+// The next JSON line with the given event.
+json nextEvent(ChildProcess& p, const std::string& event, std::chrono::milliseconds within) {
+    auto until = std::chrono::steady_clock::now() + within;
+    std::string line;
+    while (std::chrono::steady_clock::now() < until) {
+        if (!p.readLine(&line, 1000ms)) continue;
+        json j = json::parse(line, nullptr, false);
+        if (!j.is_discarded() && j.value("event", "") == event) return j;
+    }
+    return json();
+}
+
+void callAndMessage(ChildProcess& cli, ChildProcess& sim) {
+    cli.send("call 34 1001 5");
+    json e = nextEvent(cli, "error", 5s);
+    EXPECT_EQ(e.value("message", ""), "分站号不能大于33");
+    cli.send("call 0 1001 7");
+    EXPECT_EQ(nextEvent(cli, "error", 5s).value("message", ""), "请选择一种灯模式");
+
+    cli.send("call 0 1001 5");
+    EXPECT_TRUE(sim.waitFor("call substation=0 tag=1001 mode=5 length=5", 5s));
+    // Repeated by the one-second timer until stopped.
+    EXPECT_TRUE(sim.waitFor("call substation=0 tag=1001 mode=5 length=5", 3s));
+    cli.send("stop");
+    EXPECT_TRUE(sim.waitFor("call substation=0 tag=1001 mode=255 length=1", 5s));
+
+    cli.send("sms 2 1003 40000 hello reader");
+    std::string line;
+    ASSERT_TRUE(sim.waitFor("sms substation=2 tag=1003 no=40000", 5s, &line));
+    EXPECT_NE(line.find("text=\"hello reader\""), std::string::npos) << line;
+    cli.send("sms 2 1003 40001 x");
+    EXPECT_EQ(nextEvent(cli, "error", 5s).value("message", ""), "短信编号不能大于40000");
+}
+
+}  // namespace
+
+TEST(ConsoleTools, SimulatedReaderLogsInToListeningCli) {
+    const std::string port = "18871";
+    ChildProcess cli({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "60"});
+    ChildProcess sim({READERSIM, "connect", "--platform", "127.0.0.1:" + port, "--tags", "6",
+                      "--substations", "3", "--rate", "30", "--duration", "50"});
+    ASSERT_TRUE(sim.waitFor("ready", 10s));
+    ASSERT_FALSE(nextEvent(cli, "login", 15s).is_null());
+    json subs = nextEvent(cli, "substations", 15s);
+    ASSERT_TRUE(subs.contains("states"));
+    EXPECT_EQ(subs["states"][0], 0);
+    EXPECT_EQ(subs["states"][33], 2);
+
+    json tick;
+    for (int i = 0; i < 10; ++i) {
+        tick = nextEvent(cli, "tick", 3s);
+        if (tick.value("total", 0) == 6) break;
+    }
+    ASSERT_EQ(tick.value("total", 0), 6) << tick.dump();
+    EXPECT_TRUE(tick["loggedIn"].get<bool>());
+    EXPECT_EQ(tick["rows"][0]["tagId"], 1001);
+    EXPECT_FALSE(tick["rows"][0]["expired"].get<bool>());
+
+    callAndMessage(cli, sim);
+}
+
+TEST(ConsoleTools, ListeningCliRefusesABusyPort) {
+    const std::string port = "18872";
+    ChildProcess first({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "10"});
+    ASSERT_FALSE(nextEvent(first, "tick", 5s).is_null());
+    ChildProcess second({HARLOWEN_CLI, "listen", "--port", port, "--json"});
+    EXPECT_EQ(second.wait(10s), 2);
+}
+
+class DialingCli : public ::testing::TestWithParam<int> {};
+
+TEST_P(DialingCli, DialsTheWaitingReaderAndSeesTagsExpire) {
+    const int version = GetParam();
+    // The reader always listens on port 4099; each version gets its own address.
+    const std::string reader = version == 2 ? "127.0.0.2" : "127.0.0.3";
+    ChildProcess sim({READERSIM, "wait", "--bind", reader, "--version", std::to_string(version),
+                      "--tags", "4", "--rate", "20", "--duration", "12"});
+    ASSERT_TRUE(sim.waitFor("ready", 10s));
+    ChildProcess cli({HARLOWEN_CLI, "dial", "--reader", reader, "--json", "--duration", "90"});
+    ASSERT_FALSE(nextEvent(cli, "login", 15s).is_null());
+    EXPECT_TRUE(sim.waitFor("login ok from 127.0.0.1", 5s));
+
+    json tick;
+    for (int i = 0; i < 10; ++i) {
+        tick = nextEvent(cli, "tick", 3s);
+        if (tick.value("total", 0) == 4) break;
+    }
+    ASSERT_EQ(tick.value("total", 0), 4) << tick.dump();
+    callAndMessage(cli, sim);
+
+    // The reader stops after its duration: its tags expire 30 ticks after
+    // their last report.
+    ASSERT_EQ(sim.wait(15s), 0);
+    for (int i = 0; i < 40; ++i) {
+        tick = nextEvent(cli, "tick", 3s);
+        if (tick.value("offline", 0) == 4) break;
+    }
+    EXPECT_EQ(tick.value("offline", 0), 4) << tick.dump();
+    EXPECT_TRUE(tick["rows"][0]["expired"].get<bool>());
+    EXPECT_EQ(tick["rows"][0]["distanceCm"], 65535);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DialingCli, ::testing::Values(2, 4));

@@ -1,0 +1,63 @@
+#include "cliCommands.h"
+
+#include <sstream>
+
+namespace {
+
+// The check boxes that give each light mode, so a typed mode goes through the
+// page's own rule.
+void checksOfMode(const std::string& mode, bool* green, bool* red, bool* buzzer) {
+    static const char* const modes[] = {"0", "1", "2", "3", "4", "5"};
+    static const bool table[6][3] = {{true, false, false}, {true, false, true},
+                                     {false, true, false}, {false, true, true},
+                                     {true, true, false},  {true, true, true}};
+    *green = *red = *buzzer = false;
+    for (int i = 0; i < 6; ++i) {
+        if (mode == modes[i]) {
+            *green = table[i][0];
+            *red = table[i][1];
+            *buzzer = table[i][2];
+        }
+    }
+}
+
+std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+}  // namespace
+
+CliCommand cliParseCommand(const std::string& line) {
+    CliCommand c;
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb.empty()) return c;
+    if (verb == "n" || verb == "next") {
+        c.verb = CliVerb::NextPage;
+    } else if (verb == "p" || verb == "prev") {
+        c.verb = CliVerb::PrevPage;
+    } else if (verb == "stop") {
+        c.verb = CliVerb::Stop;
+    } else if (verb == "q" || verb == "quit") {
+        c.verb = CliVerb::Quit;
+    } else if (verb == "call") {
+        c.verb = CliVerb::Call;
+        std::string sub, tag, mode;
+        in >> sub >> tag >> mode;
+        bool green, red, buzzer;
+        checksOfMode(mode, &green, &red, &buzzer);
+        c.refusal = pageCheckCall(cut(tag, PAGE_NUMBER_TEXT_MAX).c_str(),
+                                  cut(sub, PAGE_NUMBER_TEXT_MAX).c_str(), green, red, buzzer,
+                                  &c.call);
+    } else if (verb == "sms") {
+        c.verb = CliVerb::Sms;
+        std::string sub, tag, no;
+        in >> sub >> tag >> no;
+        std::getline(in >> std::ws, c.text);
+        c.refusal = pageCheckSms(cut(tag, PAGE_NUMBER_TEXT_MAX).c_str(),
+                                 cut(sub, PAGE_NUMBER_TEXT_MAX).c_str(),
+                                 cut(no, PAGE_NUMBER_TEXT_MAX).c_str(), &c.sms);
+    } else {
+        c.verb = CliVerb::Unknown;
+    }
+    return c;
+}

@@ -1,0 +1,22 @@
+// Commands typed or piped to harlowen-cli, checked with the control page's
+// rules and messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pageRules.h"
+
+enum class CliVerb { None, NextPage, PrevPage, Call, Stop, Sms, Quit, Unknown };
+
+struct CliCommand {
+    CliVerb verb = CliVerb::None;
+    CallRequest call;
+    SmsRequest sms;
+    std::string text;       // short message text as typed
+    PageMessage refusal;    // set when the page's rules refuse it
+};
+
+// One line: "n" / "next", "p" / "prev", "call SUB TAG MODE" (MODE 0..5),
+// "stop", "sms SUB TAG NO TEXT...", "quit" / "q".
+CliCommand cliParseCommand(const std::string& line);

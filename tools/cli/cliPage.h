@@ -1,0 +1,15 @@
+// What the registry last showed, kept by the console tool's view operations.
+#pragma once
+
+#include "tagRecord.h"
+
+struct CliPage {
+    int loggedIn = 0;
+    int total = 0;
+    int offline = 0;
+    bool used[TAG_PAGE_ROWS] = {};
+    TagRow rows[TAG_PAGE_ROWS] = {};
+};
+
+// Filled by tagViewSetStatus / tagViewSetRow / tagViewClearRow (UI thread).
+const CliPage& cliPage();

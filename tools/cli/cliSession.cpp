@@ -1,0 +1,229 @@
+#include "cliSession.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+#include "cliCommands.h"
+#include "cliPage.h"
+#include "netLink.h"
+#include "pageRules.h"
+#include "tagRegistry.h"
+#include "textCode.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+void onSignal(int) { stopRequested = true; }
+
+// Lines from standard input, handed from the reading thread to the loop.
+struct LineQueue {
+    std::mutex lock;
+    std::deque<std::string> lines;
+};
+
+void readLines(LineQueue* q) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::lock_guard<std::mutex> g(q->lock);
+        q->lines.push_back(line);
+    }
+}
+
+struct CallState {
+    bool active = false;
+    CallRequest call;
+};
+
+using Clock = std::chrono::steady_clock;
+
+void emit(const nlohmann::json& j) {
+    std::string s = j.dump();
+    std::printf("%s\n", s.c_str());
+    std::fflush(stdout);
+}
+
+std::string hexOf(const uint8_t* p, int n) {
+    std::string s;
+    char b[4];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, i ? " %02x" : "%02x", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+void emitTick() {
+    std::vector<TagRow> rows;
+    tagRegistrySnapshot(rows);
+    TagRegistryCounters c = tagRegistryCounters();
+    nlohmann::json list = nlohmann::json::array();
+    for (const TagRow& r : rows) {
+        bool expired = tagRowExpired(r);
+        list.push_back({{"index", r.index},
+                        {"substation", r.substation},
+                        {"tagId", r.tagId},
+                        {"state", r.state},
+                        {"extra", hexOf(r.extra, r.state >> 5)},
+                        {"maxRssi", expired ? nlohmann::json(nullptr) : nlohmann::json(r.maxRssi)},
+                        {"distanceCm", r.distanceCm},
+                        {"activeCount", r.activeCount},
+                        {"expired", expired}});
+    }
+    emit({{"event", "tick"},
+          {"loggedIn", netLoggedIn() != 0},
+          {"total", c.count},
+          {"offline", c.offlineCount},
+          {"rows", list}});
+}
+
+void renderPage(const std::string& title) {
+    const CliPage& page = cliPage();
+    std::string out = "\x1b[H\x1b[2J" + title + "\n";
+    char b[256];
+    std::snprintf(b, sizeof b, "设备状态 %s   标签总数 %d   掉线个数 %d   第 %d 页\n\n",
+                  tagDeviceStateText(page.loggedIn), page.total, page.offline,
+                  tagRegistryCounters().pageIndex + 1);
+    out += b;
+    std::snprintf(b, sizeof b, "%-6s %-6s %-11s %-6s %-21s %-13s %s\n", "序号", "分站号", "卡号",
+                  "欠压", "附加数据", "dB / cm", "活跃次数");
+    out += b;
+    for (int i = 0; i < TAG_PAGE_ROWS; ++i) {
+        if (!page.used[i]) continue;
+        std::string t[TAG_COLUMNS];
+        tagRowTexts(page.rows[i], t);
+        bool red = tagRowExpired(page.rows[i]);
+        std::snprintf(b, sizeof b, "%s%-6s %-6s %-11s %-6s %-21s %-13s %s%s\n", red ? "\x1b[31m" : "",
+                      t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(), t[4].c_str(),
+                      t[5].c_str(), t[6].c_str(), red ? "\x1b[0m" : "");
+        out += b;
+    }
+    out += "\n分站:";
+    for (int s = 0; s < NET_SUBSTATIONS; ++s) {
+        const char* text = substationStateText(netSubstationState(s));
+        if (text) out += " " + std::to_string(s) + "=" + text;
+    }
+    out +=
+        "\n\nn / p: page   call SUB TAG MODE(0-5)   stop   sms SUB TAG NO TEXT   quit\n";
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void refuse(const CliOptions& o, const char* text) {
+    if (o.json) {
+        emit({{"event", "error"}, {"message", textToUtf8(text)}});
+    } else {
+        std::fprintf(stderr, "%s\n", textToUtf8(text).c_str());
+    }
+}
+
+// Returns false on quit.
+bool execute(const CliOptions& o, const CliCommand& c, CallState& call) {
+    if (c.refusal.refused()) {
+        refuse(o, c.refusal.text);
+        return true;
+    }
+    switch (c.verb) {
+        case CliVerb::NextPage: tagRegistryNextPage(); break;
+        case CliVerb::PrevPage: tagRegistryPrevPage(); break;
+        case CliVerb::Quit: return false;
+        case CliVerb::Call:
+            if (call.active) {
+                netCmdLabelAlarm(call.call.substation, call.call.tagId, 255, 1);
+            }
+            call.active = true;
+            call.call = c.call;
+            netCmdLabelAlarm(c.call.substation, c.call.tagId, c.call.lightMode, 5);
+            break;
+        case CliVerb::Stop:
+            if (call.active) netCmdLabelAlarm(call.call.substation, call.call.tagId, 255, 1);
+            call.active = false;
+            break;
+        case CliVerb::Sms: {
+            std::string wire = textToWire(c.text);
+            if (wire.size() > PAGE_SMS_TEXT_MAX) wire.resize(PAGE_SMS_TEXT_MAX);
+            netCmdSms(c.sms.substation, c.sms.tagId, c.sms.msgNo, wire.c_str());
+            break;
+        }
+        case CliVerb::Unknown: refuse(o, "unknown command"); break;
+        case CliVerb::None: break;
+    }
+    return true;
+}
+
+}  // namespace
+
+int cliRun(const CliOptions& o) {
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    tagRegistryReset();
+
+    LineQueue queue;
+    // Standard input may never end; the reader is left to the process's exit.
+    std::thread(readLines, &queue).detach();
+
+    const auto start = Clock::now();
+    auto nextTick = start + std::chrono::seconds(1);
+    CallState call;
+    // As a fresh link stands; a reader quicker than this loop still shows.
+    int loggedIn = 0;
+    uint8_t states[NET_SUBSTATIONS];
+    for (uint8_t& s : states) s = 2;
+    bool running = true;
+    if (!o.json) renderPage(o.title);
+
+    while (running && !stopRequested) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto now = Clock::now();
+        if (o.durationS > 0 && now - start >= std::chrono::duration<double>(o.durationS)) break;
+
+        std::deque<std::string> lines;
+        {
+            std::lock_guard<std::mutex> g(queue.lock);
+            lines.swap(queue.lines);
+        }
+        bool redraw = false;
+        for (const std::string& line : lines) {
+            running = execute(o, cliParseCommand(line), call);
+            redraw = true;
+            if (!running) break;
+        }
+
+        if (now >= nextTick) {
+            nextTick += std::chrono::seconds(1);
+            tagRegistryAge();
+            netTick();
+            if (call.active)
+                netCmdLabelAlarm(call.call.substation, call.call.tagId, call.call.lightMode, 5);
+            if (o.json) emitTick();
+            redraw = true;
+        }
+
+        int nowLoggedIn = netLoggedIn();
+        if (nowLoggedIn != loggedIn) {
+            loggedIn = nowLoggedIn;
+            if (o.json) emit({{"event", loggedIn ? "login" : "logout"}});
+        }
+        bool changed = false;
+        for (int s = 0; s < NET_SUBSTATIONS; ++s) {
+            uint8_t v = netSubstationState(s);
+            changed |= v != states[s];
+            states[s] = v;
+        }
+        if (changed && o.json) {
+            emit({{"event", "substations"},
+                  {"states", std::vector<int>(states, states + NET_SUBSTATIONS)}});
+        }
+        if (redraw && !o.json) renderPage(o.title);
+    }
+    tagRegistryFreeze();
+    netClose();
+    return 0;
+}

@@ -1,0 +1,165 @@
+// readersim: a simulated reader on UDP (logs in to a listening platform, or
+// waits to be dialled) for demos, tests and desks without hardware.
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "netSocket.h"
+#include "secretSource.h"
+#include "simReader.h"
+#include "simSerial.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+void onSignal(int) { stopRequested = true; }
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool parseHostPort(const std::string& text, NetAddr* out) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    uint32_t ip = netAddrFromDotted(text.substr(0, colon).c_str());
+    long port = std::strtol(text.c_str() + colon + 1, nullptr, 10);
+    if (ip == 0xFFFFFFFF || port <= 0 || port > 65535) return false;
+    *out = NetAddr{ip, uint16_t(port)};
+    return true;
+}
+
+// Moves bytes between the socket and a personality until the duration ends
+// or a signal arrives.
+template <class Sim>
+int run(NetSocket s, Sim& sim, double durationS, bool readyAfterFirstSend) {
+    const int64_t start = nowMs();
+    const int64_t end = durationS > 0 ? start + int64_t(durationS * 1000) : INT64_MAX;
+    bool ready = !readyAfterFirstSend;
+    if (ready) say("ready");
+    std::vector<SimOut> out;
+    uint8_t buf[2048];
+    while (!stopRequested && nowMs() < end) {
+        NetAddr from{};
+        int n = netSocketRecvFrom(s, buf, sizeof buf, &from, 2);
+        int64_t t = nowMs();
+        if (n > 0) sim.onDatagram(buf, size_t(n), from, t, out);
+        sim.onTick(t, out);
+        for (const SimOut& o : out) netSocketSendTo(s, o.frame.data(), o.frame.size(), o.to);
+        if (!ready && !out.empty()) {
+            ready = true;
+            say("ready");
+        }
+        out.clear();
+    }
+    say("reports sent " + std::to_string(sim.reportsSent()));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Simulated reader"};
+    app.require_subcommand(1);
+    SimConfig cfg;
+    std::string passwordFile;
+    double duration = 0;
+    unsigned long randomStart = 1;
+
+    auto common = [&](CLI::App* sub) {
+        sub->add_option("--tags", cfg.tags, "tags reported")->check(CLI::Range(0, 1000));
+        sub->add_option("--substations", cfg.substations, "substations in use")
+            ->check(CLI::Range(1, 34));
+        sub->add_option("--rate", cfg.rate, "tag reports per second")->check(CLI::Range(0, 100000));
+        sub->add_option("--password-file", passwordFile,
+                        "file whose first line is the password (else $HARLOWEN_PASSWORD, "
+                        "else the factory default)");
+        sub->add_option("--duration", duration, "stop after this many seconds");
+        sub->add_option("--random-start", randomStart, "start value of the RSSI wander");
+    };
+
+    std::string platform;
+    CLI::App* connect = app.add_subcommand("connect", "log in to a listening platform");
+    connect->add_option("--platform", platform, "HOST:PORT of the platform")->required();
+    connect->add_option("--name", cfg.name, "device name");
+    connect->add_option("--version", cfg.version, "protocol version")->check(CLI::Range(4, 255));
+    common(connect);
+
+    std::string bind = "127.0.0.1";
+    int port = 4099;
+    CLI::App* wait = app.add_subcommand("wait", "wait to be dialled");
+    wait->add_option("--bind", bind, "local IPv4 address");
+    wait->add_option("--port", port, "local UDP port")->check(CLI::Range(1, 65535));
+    wait->add_option("--version", cfg.version, "protocol version (2 or 4)")
+        ->check(CLI::IsMember({2, 4}));
+    wait->add_option("--user", cfg.loginName, "user name the platform must log in with");
+    common(wait);
+
+    SimSerialOptions serialOptions;
+    CLI::App* serial = app.add_subcommand("serial", "answer the configuration link on a serial device");
+    serial->add_option("--device", serialOptions.device, "serial device (a pty end in tests)")
+        ->required();
+    serial->add_option("--kind", serialOptions.kind, "reader kind: 1 RS485, 2 single antenna, 3 WIFI")
+        ->check(CLI::Range(1, 3));
+    serial->add_option("--version", serialOptions.version, "frame version the reader answers with");
+    serial->add_flag("--silent", serialOptions.silent, "never answer");
+    serial->add_option("--duration", duration, "stop after this many seconds");
+
+    CLI11_PARSE(app, argc, argv);
+    cfg.randomStart = unsigned(randomStart);
+
+    std::string secretError;
+    if (!secretRead(passwordFile, &cfg.password, &secretError)) {
+        std::fprintf(stderr, "readersim: %s\n", secretError.c_str());
+        return 2;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    if (*serial) {
+        serialOptions.durationS = duration;
+        return simSerialRun(serialOptions, stopRequested, say);
+    }
+    netStartup();
+    NetSocket s = netSocketOpen();
+    if (s == NET_NO_SOCKET) {
+        std::fprintf(stderr, "readersim: cannot create a UDP socket\n");
+        return 1;
+    }
+    auto log = [](const std::string& line) { say(line); };
+
+    if (*connect) {
+        NetAddr to{};
+        if (!parseHostPort(platform, &to)) {
+            std::fprintf(stderr, "readersim: --platform wants IPV4:PORT\n");
+            return 2;
+        }
+        if (netSocketBind(s, NetAddr{0, 0}) != 0) {
+            std::fprintf(stderr, "readersim: cannot bind a local port\n");
+            return 1;
+        }
+        SimConnect sim(cfg, to, log);
+        int rc = run(s, sim, duration, true);
+        netSocketClose(s);
+        return rc;
+    }
+
+    uint32_t ip = netAddrFromDotted(bind.c_str());
+    int err = ip == 0xFFFFFFFF ? -1 : netSocketBind(s, NetAddr{ip, uint16_t(port)});
+    if (err != 0) {
+        std::fprintf(stderr, "readersim: cannot bind %s:%d%s\n", bind.c_str(), port,
+                     err == NET_ERR_ADDR_IN_USE ? " (in use)" : "");
+        return err == NET_ERR_ADDR_IN_USE ? 2 : 1;
+    }
+    SimWait sim(cfg, log);
+    int rc = run(s, sim, duration, false);
+    netSocketClose(s);
+    return rc;
+}

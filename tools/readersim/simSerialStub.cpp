@@ -1,0 +1,2 @@
+#include "simSerial.h"
+int simSerialRun(const SimSerialOptions&, const std::atomic<bool>&, const SimLog&) { return 1; }

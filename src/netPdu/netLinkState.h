@@ -52,3 +52,14 @@ inline int netLoggedIn() { return netLinkState.netLoggedIn.load(); }
 
 // State byte of substation 0..33.
 uint8_t netSubstationState(int substation);
+
+// Takes 1 off a counter that is above 0; true when this call brought it to 0.
+// A value the other thread stores meanwhile (a refresh to 60) wins.
+template <typename T>
+bool netCountDown(std::atomic<T>& counter) {
+    T v = counter.load();
+    while (v > 0) {
+        if (counter.compare_exchange_weak(v, T(v - 1))) return v == 1;
+    }
+    return false;
+}

@@ -1,6 +1,8 @@
 // Collects what dbgTrace prints while an instance lives.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -24,18 +26,42 @@ class TraceCapture {
         std::lock_guard<std::mutex> g(lock());
         buffer().clear();
     }
+    size_t count(const std::string& needle) const {
+        std::lock_guard<std::mutex> g(lock());
+        return countIn(buffer(), needle);
+    }
+    // Waits until needle occurs at least n times; false after the bound.
+    bool waitForCount(const std::string& needle, size_t n,
+                      std::chrono::milliseconds bound = std::chrono::milliseconds(3000)) const {
+        std::unique_lock<std::mutex> g(lock());
+        return changed().wait_for(g, bound, [&] { return countIn(buffer(), needle) >= n; });
+    }
 
   private:
+    static size_t countIn(const std::string& text, const std::string& needle) {
+        size_t n = 0;
+        for (size_t at = text.find(needle); at != std::string::npos;
+             at = text.find(needle, at + needle.size()))
+            ++n;
+        return n;
+    }
     static std::mutex& lock() {
         static std::mutex m;
         return m;
+    }
+    static std::condition_variable& changed() {
+        static std::condition_variable cv;
+        return cv;
     }
     static std::string& buffer() {
         static std::string b;
         return b;
     }
     static void sink(const char* text) {
-        std::lock_guard<std::mutex> g(lock());
-        buffer() += text;
+        {
+            std::lock_guard<std::mutex> g(lock());
+            buffer() += text;
+        }
+        changed().notify_all();
     }
 };

@@ -1,0 +1,21 @@
+// The reader link as the front ends use it, in either role. The role is the
+// library a program links: netlink_listen adds netListen.h, netlink_dial
+// netDial.h; both give netTick its role's meaning.
+#pragma once
+
+#include <cstdint>
+
+#include "netLinkState.h"  // netLoggedIn, netSubstationState
+#include "netSocket.h"     // netStartup
+
+// Ends the link: the receive thread has ended and the socket is closed when
+// this returns.
+void netClose();
+// The one-second housekeeping of the linked role.
+void netTick();
+
+// A call to one tag; of substation, lightMode and alertLength only the low
+// byte is sent. Nothing is sent while the reader is not logged in.
+void netCmdLabelAlarm(int substation, uint32_t tagId, int lightMode, int alertLength);
+// A numbered short message (text in the ANSI code page, cut to 110 bytes).
+void netCmdSms(int substation, uint32_t tagId, int msgNo, const char* text);

@@ -1,0 +1,183 @@
+#include "netListen.h"
+
+#include <cstring>
+
+#include "dbgTrace.h"
+#include "netFrame.h"
+#include "netMessages.h"
+#include "netRandom.h"
+#include "netRecv.h"
+#include "netRole.h"
+#include "netSend.h"
+#include "netSocket.h"
+#include "tagRegistry.h"
+
+namespace {
+
+constexpr int kSocketBuffer = 0x80000;
+constexpr int32_t kLinkTimeout = 60;
+constexpr uint8_t kChallengeLife = 10;
+
+void storeDigest(const uint8_t* d16) {
+    uint64_t w[2];
+    std::memcpy(w, d16, sizeof w);
+    netLinkState.authDigest[0] = w[0];
+    netLinkState.authDigest[1] = w[1];
+}
+
+void clearDigest() {
+    netLinkState.authDigest[0] = 0;
+    netLinkState.authDigest[1] = 0;
+}
+
+// netTick clears the life before the digest, so reading the digest first and
+// the life second never accepts a half-cleared digest.
+bool answerMatches(const uint8_t* p16) {
+    uint64_t w[2];
+    std::memcpy(w, p16, sizeof w);
+    const uint64_t d0 = netLinkState.authDigest[0].load();
+    const uint64_t d1 = netLinkState.authDigest[1].load();
+    const bool pending = netLinkState.authDigestLife.load() > 0;
+    return pending && d0 == w[0] && d1 == w[1];
+}
+
+// ---- dispatch table ----------------------------------------------------
+using Handler = void (*)(NetAddr from, const uint8_t* p, size_t len);
+struct Entry {
+    Handler handle;
+    bool fromPeerOnly;  // only from the IPv4 address of the last authenticated reader
+};
+
+void tagReport(NetAddr, const uint8_t* p, size_t len) {
+    netTagReportHandOver(p, len, NET_LAYOUT_V4);
+}
+void labelAlarmAck(NetAddr, const uint8_t*, size_t) { dbgTrace("cp rcv label alarm ack.\r\n"); }
+void labelAlarmRej(NetAddr, const uint8_t*, size_t) { dbgTrace("cp rcv label alarm rej.\r\n"); }
+void smsAck(NetAddr, const uint8_t*, size_t) { dbgTrace("cp rcv sms ack.\r\n"); }
+void smsRej(NetAddr, const uint8_t*, size_t) { dbgTrace("cp rcv sms rej.\r\n"); }
+
+const Entry kDispatch[CP_SMS_REJ - CP_LOGIN_REQ + 1] = {
+    {netCmdCPLoginAck, false},     // 0x20 CP_LOGIN_REQ
+    {nullptr, false},              // 0x21
+    {netCmdCPAuthAck, false},      // 0x22 CP_AUTH_REQ
+    {nullptr, false},              // 0x23
+    {tagReport, true},             // 0x24 CP_TAG_REPORT
+    {netCmdCPHeartBeatAck, true},  // 0x25 CP_HEART_BEAT_REQ
+    {nullptr, false},              // 0x26
+    {nullptr, false},              // 0x27
+    {labelAlarmAck, false},        // 0x28 CP_LABEL_ALARM_ACK
+    {labelAlarmRej, false},        // 0x29 CP_LABEL_ALARM_REJ
+    {nullptr, false},              // 0x2A
+    {smsAck, false},               // 0x2B CP_SMS_ACK
+    {smsRej, false},               // 0x2C CP_SMS_REJ
+};
+
+}  // namespace
+
+const NetRoleCodes& netRoleCodes() { return NET_LISTEN_CODES; }
+
+void netRoleDispatch(NetAddr from, const uint8_t* frame, size_t n) {
+    uint8_t type = netFrameType(frame);
+    if (type < CP_LOGIN_REQ || type > CP_SMS_REJ) return;
+    const Entry& e = kDispatch[type - CP_LOGIN_REQ];
+    if (!e.handle || (e.fromPeerOnly && !netFromPeer(from))) return;
+    e.handle(from, netFramePayload(frame), n - NET_HEADER_LEN);
+}
+
+NetCommandCodes netRoleCommandCodes() { return {NET_VERSION_4, CP_LABEL_ALARM, CP_SMS}; }
+
+int netServerOpen(uint16_t port, const char* devName, const char* devPassword) {
+    netLinkRelease();  // an earlier link that was not closed
+    NetSocket s = netSocketOpen();
+    if (s == NET_NO_SOCKET) {
+        dbgTrace("netServerOpen create socket fail\r\n");
+        netLinkState.linkSocket = NET_NO_SOCKET;
+        return NET_OPEN_FAILED;
+    }
+    int err = netSocketBind(s, NetAddr{0, port});
+    if (err != 0) {
+        netSocketClose(s);
+        netLinkState.linkSocket = NET_NO_SOCKET;
+        dbgTrace("netServerOpen bind socket fail %d\r\n", err);
+        return err == NET_ERR_ADDR_IN_USE ? NET_OPEN_PORT_IN_USE : NET_OPEN_FAILED;
+    }
+    if (!netSocketSetSendBuffer(s, kSocketBuffer))
+        dbgTrace("%s %d can not set socket send buffer size", "src\\netPdu", __LINE__);
+    if (!netSocketSetRecvBuffer(s, kSocketBuffer))
+        dbgTrace("%s %d can not set socket receive buffer size", "src\\netPdu", __LINE__);
+    netLinkState.linkSocket = s;
+
+    // Name, password and the forgotten challenge are in place before the
+    // receive thread can read them.
+    netCopyField(reinterpret_cast<uint8_t*>(netLinkState.devName), NET_DEV_FIELD_LEN, devName);
+    netCopyField(netLinkState.devPassword, NET_DEV_FIELD_LEN, devPassword);
+    clearDigest();
+    netLinkState.authDigestLife = 0;
+    netRecvStart();
+    return NET_OPEN_OK;
+}
+
+void netCmdCPAck(NetAddr to, uint8_t type, uint8_t result) {
+    netSend(NET_VERSION_4, type, &result, 1, to);
+}
+
+void netCmdCPLoginAck(NetAddr from, const uint8_t* p, size_t len) {
+    if (!netLoginNameMatches(p, len, netLinkState.devName)) {
+        netCmdCPAck(from, CP_LOGIN_ACK, NET_RESULT_UNKNOWN_DEVICE);
+        dbgTrace("%s error unknown device name\r\n", "netCmdCPLoginAck");
+        return;
+    }
+    uint8_t challenge[NET_CHALLENGE_LEN];
+    if (!netRandomBytes(challenge, sizeof challenge)) {
+        dbgTrace("%s error no random source\r\n", "netCmdCPLoginAck");
+        return;  // never a guessable challenge
+    }
+    uint8_t digest[NET_DIGEST_LEN];
+    netAuthDigest(challenge, netLinkState.devPassword, digest);
+    storeDigest(digest);
+    netLinkState.authDigestLife = kChallengeLife;
+
+    uint8_t payload[NET_LOGIN_ACK_LEN];
+    netLoginAckEncode(payload, challenge);
+    uint8_t frame[NET_HEADER_LEN + NET_LOGIN_ACK_LEN];
+    size_t n = netSendFrame(frame, NET_VERSION_4, CP_LOGIN_ACK, payload, sizeof payload, from);
+    dbgTrace("rcv login req.\r\n");
+    netSendDump(frame, n);
+}
+
+void netCmdCPAuthAck(NetAddr from, const uint8_t* p, size_t len) {
+    if (len != NET_DIGEST_LEN) {
+        netCmdCPAck(from, CP_AUTH_ACK, NET_RESULT_AUTH_FAILED);
+        dbgTrace("%s error len %d\r\n", "netCmdCPAuthAck", int(len));
+        return;
+    }
+    if (!answerMatches(p)) {
+        netCmdCPAck(from, CP_AUTH_ACK, NET_RESULT_AUTH_FAILED);
+        return;
+    }
+    uint8_t frame[NET_HEADER_LEN + sizeof NET_AUTH_ACCEPT];
+    size_t n = netSendFrame(frame, NET_VERSION_4, CP_AUTH_ACK, NET_AUTH_ACCEPT,
+                            sizeof NET_AUTH_ACCEPT, from);
+    netLinkState.peerAddr = netAddrPack(from);
+    if (netLinkState.netLoggedIn.load() == 1) tagRegistryReset();
+    netLinkState.netLoggedIn = 1;
+    netLinkState.linkTimeout = kLinkTimeout;
+    dbgTrace("auth ok\r\n");
+    netSendDump(frame, n);
+}
+
+void netCmdCPHeartBeatAck(NetAddr from, const uint8_t* p, size_t len) {
+    if (netLinkState.netLoggedIn.load() == 0) return;
+    uint8_t frame[NET_HEADER_LEN];
+    size_t n = netSendFrame(frame, NET_VERSION_4, CP_HEART_BEAT_ACK, nullptr, 0, from);
+    netLinkState.linkTimeout = kLinkTimeout;
+    netSubstationStore(p, len, NET_LAYOUT_V4);
+    dbgTrace("rcv heart beat req.\r\n");
+    netSendDump(frame, n);
+}
+
+void netTick() {
+    if (netLinkState.netLoggedIn.load() == 1 && netCountDown(netLinkState.linkTimeout))
+        netLinkState.netLoggedIn = 0;
+    if (netCountDown(netLinkState.authDigestLife)) clearDigest();
+}

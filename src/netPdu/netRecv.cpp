@@ -1,0 +1,82 @@
+#include "netRecv.h"
+
+#include <chrono>
+#include <thread>
+
+#include "dbgTrace.h"
+#include "netFrame.h"
+#include "netLink.h"
+#include "netMessages.h"
+#include "netRole.h"
+#include "netSocket.h"
+#include "tagRegistry.h"
+
+namespace {
+// Touched only on the user-interface thread.
+std::thread recvThread;
+}  // namespace
+
+void netRecvStart() {
+    for (auto& s : netLinkState.substationState) s = 2;
+    netLinkState.recvRunning = 1;
+    recvThread = std::thread(netRecvThread);
+}
+
+void netLinkRelease() {
+    netLinkState.recvRunning = 0;
+    NetSocket s = netLinkState.linkSocket.load();
+    if (s != NET_NO_SOCKET) netSocketWake(s);
+    // The handle is released only after the thread is gone, so its last
+    // receive can never land on a socket that reuses the number.
+    if (recvThread.joinable()) recvThread.join();
+    if (s != NET_NO_SOCKET) netSocketClose(s);
+    netLinkState.linkSocket = NET_NO_SOCKET;
+}
+
+void netRecvThread() {
+    while (netLinkState.recvRunning.load() == 1) netRecvProcess();
+    netLinkState.recvRunning = 0;
+}
+
+void netRecvProcess() {
+    uint8_t buf[NET_RX_BUF_LEN];
+    NetAddr from;
+    int n =
+        netSocketRecvFrom(netLinkState.linkSocket.load(), buf, sizeof buf, &from, NET_RECV_WAIT_MS);
+    if (n == NET_RECV_IDLE) return;
+    if (n < 0) {
+        dbgTrace("errno = %d\r\n", netSocketLastError());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
+    if (netFrameCheck(buf, size_t(n), netRoleCodes()) != NetFrameCheck::Ok) return;
+    netRoleDispatch(from, buf, size_t(n));
+}
+
+void netTagReportHandOver(const uint8_t* p, size_t len, size_t layout) {
+    if (netLinkState.netLoggedIn.load() != 1) return;
+    NetTagReport r;
+    // Reports too short for their fields are dropped.
+    if (!netTagReportDecode(p, len, layout, &r) || !netTagReportWanted(r)) return;
+    tagRegistryUpdate(r.tagId, r.substation, r.state, r.rssi, r.extra, r.extraLen);
+}
+
+void netSubstationStore(const uint8_t* p, size_t len, size_t countOffset) {
+    uint8_t states[NET_SUBSTATIONS];
+    size_t k = netSubstationListDecode(p, len, countOffset, states);
+    for (size_t i = 0; i < k; ++i) netLinkState.substationState[i] = states[i];
+}
+
+void netClose() {
+    netLinkRelease();
+    NetLinkState& s = netLinkState;
+    s.recvRunning = 0;
+    s.netLoggedIn = 0;
+    s.linkTimeout = 0;
+    // Fields of the other role are unused there; clearing them costs nothing.
+    s.authDigest[0] = 0;
+    s.authDigest[1] = 0;
+    s.authDigestLife = 0;
+    s.loginTimer = 0;
+    s.loginStep = 0;
+}

@@ -1,0 +1,31 @@
+#include "netSend.h"
+
+#include <atomic>
+
+#include "netFrame.h"
+#include "netMessages.h"
+#include "netSocket.h"
+
+namespace {
+std::atomic<NetSendHook> sendHook{nullptr};
+}
+
+void netSendSetHook(NetSendHook hook) { sendHook = hook; }
+
+size_t netSendFrame(uint8_t* frame, uint8_t version, uint8_t type, const uint8_t* payload,
+                    size_t len, NetAddr to) {
+    size_t n = netFrameBuild(frame, version, type, payload, len);
+    NetSendHook hook = sendHook.load();
+    if (hook)
+        hook(frame, n, to);
+    else
+        netSocketSendTo(netLinkState.linkSocket.load(), frame, n, to);  // result not examined
+    return n;
+}
+
+void netSend(uint8_t version, uint8_t type, const uint8_t* payload, size_t len, NetAddr to) {
+    uint8_t frame[NET_HEADER_LEN + NET_SMS_MAX_LEN];
+    if (len > NET_SMS_MAX_LEN) return;
+    size_t n = netSendFrame(frame, version, type, payload, len, to);
+    netSendDump(frame, n);
+}

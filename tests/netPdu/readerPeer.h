@@ -1,0 +1,46 @@
+// The reader's side of the link in tests: a UDP socket on a loopback address
+// with an ephemeral port, sending frames and receiving with bounded waits.
+#pragma once
+
+#include <cstdint>
+
+#include "bytes.h"
+#include "netSocket.h"
+
+constexpr uint32_t kLoopback = 0x7F000001;       // 127.0.0.1
+constexpr uint32_t kOtherLoopback = 0x7F000002;  // 127.0.0.2, "another reader"
+
+struct Datagram {
+    Bytes bytes;
+    NetAddr from;
+};
+
+class ReaderPeer {
+  public:
+    explicit ReaderPeer(uint32_t ip = kLoopback);
+    ~ReaderPeer();
+    ReaderPeer(const ReaderPeer&) = delete;
+    ReaderPeer& operator=(const ReaderPeer&) = delete;
+
+    NetAddr addr() const { return addr_; }
+    void send(NetAddr to, uint8_t version, uint8_t type, const Bytes& payload) const;
+    void sendRaw(NetAddr to, const Bytes& datagram) const;
+    // The next datagram within waitMs; false when none came.
+    bool receive(Datagram* d, int waitMs = 3000) const;
+    // True when nothing is waiting right now.
+    bool idle() const;
+
+  private:
+    NetSocket socket_;
+    NetAddr addr_{};
+};
+
+// A port no socket holds at the moment of asking.
+uint16_t freeUdpPort();
+
+// netClose under a watchdog: the process ends with a message when the receive
+// thread does not end within the bound.
+void closeWithin(int seconds);
+
+// Payload of a frame (empty when it is shorter than a header).
+Bytes payloadOf(const Bytes& frame);

@@ -45,9 +45,9 @@ CliCommand cliParseCommand(const std::string& line) {
         in >> sub >> tag >> mode;
         bool green, red, buzzer;
         checksOfMode(mode, &green, &red, &buzzer);
-        c.refusal = pageCheckCall(cut(tag, PAGE_NUMBER_TEXT_MAX).c_str(),
-                                  cut(sub, PAGE_NUMBER_TEXT_MAX).c_str(), green, red, buzzer,
-                                  &c.call);
+        c.refusal =
+            pageCheckCall(cut(tag, PAGE_NUMBER_TEXT_MAX).c_str(),
+                          cut(sub, PAGE_NUMBER_TEXT_MAX).c_str(), green, red, buzzer, &c.call);
     } else if (verb == "sms") {
         c.verb = CliVerb::Sms;
         std::string sub, tag, no;

@@ -13,8 +13,8 @@ struct CliCommand {
     CliVerb verb = CliVerb::None;
     CallRequest call;
     SmsRequest sms;
-    std::string text;       // short message text as typed
-    PageMessage refusal;    // set when the page's rules refuse it
+    std::string text;     // short message text as typed
+    PageMessage refusal;  // set when the page's rules refuse it
 };
 
 // One line: "n" / "next", "p" / "prev", "call SUB TAG MODE" (MODE 0..5),

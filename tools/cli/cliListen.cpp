@@ -30,11 +30,14 @@ int main(int argc, char** argv) {
     tagRegistryInit();
     netStartup();
     switch (netServerOpen(uint16_t(port), name.c_str(), password.c_str())) {
-        case NET_OPEN_OK: break;
+        case NET_OPEN_OK:
+            break;
         case NET_OPEN_PORT_IN_USE:
             std::fprintf(stderr, "harlowen-cli: UDP port %d is in use\n", port);
             return 2;
-        default: std::fprintf(stderr, "harlowen-cli: cannot open UDP port %d\n", port); return 1;
+        default:
+            std::fprintf(stderr, "harlowen-cli: cannot open UDP port %d\n", port);
+            return 1;
     }
     o.title = "harlowen-cli listen  port " + std::to_string(port) + "  device " + name;
     return cliRun(o);

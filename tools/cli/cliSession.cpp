@@ -100,9 +100,9 @@ void renderPage(const std::string& title) {
         std::string t[TAG_COLUMNS];
         tagRowTexts(page.rows[i], t);
         bool red = tagRowExpired(page.rows[i]);
-        std::snprintf(b, sizeof b, "%s%-6s %-6s %-11s %-6s %-21s %-13s %s%s\n", red ? "\x1b[31m" : "",
-                      t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(), t[4].c_str(),
-                      t[5].c_str(), t[6].c_str(), red ? "\x1b[0m" : "");
+        std::snprintf(b, sizeof b, "%s%-6s %-6s %-11s %-6s %-21s %-13s %s%s\n",
+                      red ? "\x1b[31m" : "", t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(),
+                      t[4].c_str(), t[5].c_str(), t[6].c_str(), red ? "\x1b[0m" : "");
         out += b;
     }
     out += "\n分站:";
@@ -110,8 +110,7 @@ void renderPage(const std::string& title) {
         const char* text = substationStateText(netSubstationState(s));
         if (text) out += " " + std::to_string(s) + "=" + text;
     }
-    out +=
-        "\n\nn / p: page   call SUB TAG MODE(0-5)   stop   sms SUB TAG NO TEXT   quit\n";
+    out += "\n\nn / p: page   call SUB TAG MODE(0-5)   stop   sms SUB TAG NO TEXT   quit\n";
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
 }
@@ -131,9 +130,14 @@ bool execute(const CliOptions& o, const CliCommand& c, CallState& call) {
         return true;
     }
     switch (c.verb) {
-        case CliVerb::NextPage: tagRegistryNextPage(); break;
-        case CliVerb::PrevPage: tagRegistryPrevPage(); break;
-        case CliVerb::Quit: return false;
+        case CliVerb::NextPage:
+            tagRegistryNextPage();
+            break;
+        case CliVerb::PrevPage:
+            tagRegistryPrevPage();
+            break;
+        case CliVerb::Quit:
+            return false;
         case CliVerb::Call:
             if (call.active) {
                 netCmdLabelAlarm(call.call.substation, call.call.tagId, 255, 1);
@@ -152,8 +156,11 @@ bool execute(const CliOptions& o, const CliCommand& c, CallState& call) {
             netCmdSms(c.sms.substation, c.sms.tagId, c.sms.msgNo, wire.c_str());
             break;
         }
-        case CliVerb::Unknown: refuse(o, "unknown command"); break;
-        case CliVerb::None: break;
+        case CliVerb::Unknown:
+            refuse(o, "unknown command");
+            break;
+        case CliVerb::None:
+            break;
     }
     return true;
 }

@@ -104,10 +104,12 @@ int main(int argc, char** argv) {
     common(wait);
 
     SimSerialOptions serialOptions;
-    CLI::App* serial = app.add_subcommand("serial", "answer the configuration link on a serial device");
+    CLI::App* serial =
+        app.add_subcommand("serial", "answer the configuration link on a serial device");
     serial->add_option("--device", serialOptions.device, "serial device (a pty end in tests)")
         ->required();
-    serial->add_option("--kind", serialOptions.kind, "reader kind: 1 RS485, 2 single antenna, 3 WIFI")
+    serial
+        ->add_option("--kind", serialOptions.kind, "reader kind: 1 RS485, 2 single antenna, 3 WIFI")
         ->check(CLI::Range(1, 3));
     serial->add_option("--version", serialOptions.version, "frame version the reader answers with");
     serial->add_flag("--silent", serialOptions.silent, "never answer");

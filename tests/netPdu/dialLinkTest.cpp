@@ -64,9 +64,10 @@ std::string hex(const uint8_t* d, size_t n) {
 const Bytes kHeartBeatReq = {0x51, 0x4B, 0x52, 0x46, 0x02, 0x04, 0xB0, 0x01, 0x00, 0x00};
 const Bytes kLinkAck = {0x51, 0x4B, 0x52, 0x46, 0x04, 0x10, 0xB0, 0x01, 0x00, 0x00};
 
-Bytes linkReq(uint8_t count, Bytes states) {
-    Bytes p{0, 0, 0, 0, count};
-    p.insert(p.end(), states.begin(), states.end());
+Bytes linkReq(uint8_t count, const Bytes& states) {
+    Bytes p(5, 0);
+    p[4] = count;
+    for (uint8_t v : states) p.push_back(v);
     return p;
 }
 
@@ -241,28 +242,39 @@ TEST_F(DialLink, LinkRequestBeforeLoginStoresStatesWithoutAnswer) {
 
 TEST_F(DialLink, LinkRequestIsAnsweredWhereItCameFrom) {
     ReaderPeer otherPort(kLoopback);
-    ReaderPeer otherHost(kOtherLoopback);
     openToPeer();
     loginAck(reader_, 4);
     otherPort.send(tool_, 4, LINK_REQ, linkReq(1, {3}));
     EXPECT_EQ(next(otherPort), kLinkAck);
     EXPECT_EQ(netSubstationState(0), 3);
-
-    // Not the reader's address: dropped.
-    otherHost.send(tool_, 4, LINK_REQ, linkReq(1, {0}));
-    otherHost.send(tool_, 2, HEART_BEAT_ACK, {1, 0});
-    barrier();
-    EXPECT_TRUE(otherHost.idle());
-    EXPECT_EQ(netSubstationState(0), 3);
     EXPECT_TRUE(reader_.idle());
 }
 
-TEST_F(DialLink, OnlyAnAcceptingLoginAnswerFromTheReaderCounts) {
+TEST_F(DialLink, OnlyTheReadersAddressIsHeard) {
+    if (!otherLoopbackSenderWorks()) GTEST_SKIP() << kNoOtherSender;
     ReaderPeer otherHost(kOtherLoopback);
+    openToPeer();
+    loginAck(otherHost, 4);
+    EXPECT_EQ(netLoggedIn(), 0);
+    loginAck(reader_, 4);
+    otherHost.send(tool_, 4, LINK_REQ, linkReq(1, {0}));
+    otherHost.send(tool_, 2, HEART_BEAT_ACK, {1, 0});
+    otherHost.send(tool_, 4, TAG_REPORT, {0, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0xC4});
+    barrier();
+    EXPECT_TRUE(otherHost.idle()) << "no LINK_ACK to another address";
+    EXPECT_EQ(netSubstationState(0), 2);
+    std::vector<TagRow> rows;
+    tagRegistrySnapshot(rows);
+    EXPECT_TRUE(rows.empty());
+    // The acknowledgements of commands only leave traces, from anyone.
+    otherHost.send(tool_, 4, SMS_ACK, {});
+    EXPECT_TRUE(trace_.waitForCount("rcv sms ack.\r\n", 1));
+}
+
+TEST_F(DialLink, OnlyAnAcceptingLoginAnswerCounts) {
     openToPeer();
     loginAck(reader_, 4, {1});
     loginAck(reader_, 4, {});
-    loginAck(otherHost, 4);
     EXPECT_EQ(netLoggedIn(), 0);
     EXPECT_EQ(netLinkState.loginStep.load(), 1);
     EXPECT_EQ(ticksThatSent(8), (std::vector<int>{3, 8})) << "still asking";
@@ -274,12 +286,10 @@ TEST_F(DialLink, OnlyAnAcceptingLoginAnswerFromTheReaderCounts) {
 TEST_F(DialLink, TagReportLayoutFollowsTheReaderVersion) {
     // Read from offset 4: substation 2, tag 9. Read from 0: substation 1, tag 2.
     const Bytes report = {0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x09, 0x00, 0xC4};
-    ReaderPeer otherHost(kOtherLoopback);
     openToPeer();
     reader_.send(tool_, 2, TAG_REPORT, report);  // not logged in yet
     loginAck(reader_, 2);
     reader_.send(tool_, 2, TAG_REPORT, report);
-    otherHost.send(tool_, 2, TAG_REPORT, {3, 0, 0, 0, 5, 0, 0xC4});
     loginAck(reader_, 4);  // a repeated acceptance leaves the registry alone
     reader_.send(tool_, 4, TAG_REPORT, report);
     barrier();

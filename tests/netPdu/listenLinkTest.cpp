@@ -40,9 +40,10 @@ Bytes tagReport(uint32_t tagId, uint8_t substation, uint8_t state, Bytes extra, 
     return p;
 }
 
-Bytes substationList(uint8_t count, Bytes states) {
-    Bytes p{0, 0, 0, 0, count};
-    p.insert(p.end(), states.begin(), states.end());
+Bytes substationList(uint8_t count, const Bytes& states) {
+    Bytes p(5, 0);
+    p[4] = count;
+    for (uint8_t v : states) p.push_back(v);
     return p;
 }
 
@@ -292,20 +293,24 @@ TEST_F(ListenLink, TagReportsReachTheRegistry) {
 }
 
 TEST_F(ListenLink, OnlyTheAuthenticatedReaderIsHeard) {
-    ReaderPeer other(kOtherLoopback);
     ReaderPeer samePcOtherPort(kLoopback);
     logIn(reader_);
+    samePcOtherPort.send(tool_, 4, CP_TAG_REPORT, tagReport(2, 1, 0, {}, -40));
+    barrier();
+    std::vector<TagRow> rows;
+    tagRegistrySnapshot(rows);
+    ASSERT_EQ(rows.size(), 1u) << "the port is not compared";
 
+    if (!otherLoopbackSenderWorks()) GTEST_SKIP() << kNoOtherSender;
+    ReaderPeer other(kOtherLoopback);
     other.send(tool_, 4, CP_TAG_REPORT, tagReport(1, 1, 0, {}, -40));
     other.send(tool_, 4, CP_HEART_BEAT_REQ, substationList(1, {0}));
-    samePcOtherPort.send(tool_, 4, CP_TAG_REPORT, tagReport(2, 1, 0, {}, -40));
     barrier();
     EXPECT_TRUE(other.idle()) << "a heartbeat from another address is not answered";
     EXPECT_EQ(netSubstationState(0), 2);
-    std::vector<TagRow> rows;
     tagRegistrySnapshot(rows);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].tagId, 2u) << "the port is not compared";
+    EXPECT_EQ(rows[0].tagId, 2u);
 
     // Logins are taken from anyone; the new reader takes over.
     logIn(other);

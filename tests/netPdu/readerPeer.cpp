@@ -12,7 +12,7 @@
 
 #include "netLink.h"
 
-ReaderPeer::ReaderPeer(uint32_t ip) : socket_(netSocketOpen()) {
+ReaderPeer::ReaderPeer(uint32_t ip) : socket_((netStartup(), netSocketOpen())) {
     EXPECT_NE(socket_, NET_NO_SOCKET);
     EXPECT_EQ(netSocketBind(socket_, NetAddr{ip, 0}), 0);
     EXPECT_TRUE(netSocketLocalAddr(socket_, &addr_));
@@ -48,6 +48,17 @@ bool ReaderPeer::receive(Datagram* d, int waitMs) const {
 bool ReaderPeer::idle() const {
     Datagram d;
     return !receive(&d, 0);
+}
+
+bool otherLoopbackSenderWorks() {
+    static const bool works = [] {
+        ReaderPeer to(kLoopback);
+        ReaderPeer from(kOtherLoopback);
+        from.send(to.addr(), 4, 0, {});
+        Datagram d;
+        return to.receive(&d) && d.from.ip == kOtherLoopback;
+    }();
+    return works;
 }
 
 uint16_t freeUdpPort() {

@@ -35,6 +35,12 @@ class ReaderPeer {
     NetAddr addr_{};
 };
 
+// False where a socket bound to 127.0.0.2 still sends from 127.0.0.1 (seen
+// under Wine), so no test can play a reader at another address there.
+bool otherLoopbackSenderWorks();
+constexpr const char* kNoOtherSender =
+    "this socket layer cannot send from a second loopback address";
+
 // A port no socket holds at the moment of asking.
 uint16_t freeUdpPort();
 

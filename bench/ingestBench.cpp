@@ -118,6 +118,9 @@ bool logIn(uint16_t port) {
     netSocketSendTo(s, f, n, engine);
     got = netSocketRecvFrom(s, f, sizeof f, &from, 2000);
     netSocketClose(s);
+    // The engine answers before it marks the reader logged in.
+    for (int i = 0; i < 200 && got > 0 && !netLoggedIn(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return got > 0 && netLoggedIn();
 }
 
@@ -164,6 +167,7 @@ int main() {
     const uint16_t port = 18990;
     if (netServerOpen(port, "dev001", "602417") != NET_OPEN_OK || !logIn(port)) {
         std::fprintf(stderr, "could not open and log in on 127.0.0.1:%u\n", port);
+        netClose();
         return 1;
     }
     const int count = 200000;

@@ -61,16 +61,22 @@ int netSocketSendTo(NetSocket s, const uint8_t* data, size_t n, NetAddr to) {
 
 int netSocketRecvFrom(NetSocket s, uint8_t* buf, size_t cap, NetAddr* from, int waitMs) {
     *from = NetAddr{};
-    pollfd p{fdOf(s), POLLIN, 0};
-    int ready = ::poll(&p, 1, waitMs);
-    if (ready < 0) return errno == EINTR ? NET_RECV_IDLE : NET_RECV_FAIL;
-    if (ready == 0) return NET_RECV_IDLE;
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
+    // Under load a datagram is usually waiting: try first, wait only if not.
     // MSG_TRUNC reports the datagram's real length, so an oversized one is
     // refused as Winsock refuses it.
     ssize_t r = ::recvfrom(fdOf(s), buf, cap, MSG_TRUNC | MSG_DONTWAIT,
                            reinterpret_cast<sockaddr*>(&sa), &len);
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{fdOf(s), POLLIN, 0};
+        int ready = ::poll(&p, 1, waitMs);
+        if (ready < 0) return errno == EINTR ? NET_RECV_IDLE : NET_RECV_FAIL;
+        if (ready == 0) return NET_RECV_IDLE;
+        len = sizeof sa;
+        r = ::recvfrom(fdOf(s), buf, cap, MSG_TRUNC | MSG_DONTWAIT,
+                       reinterpret_cast<sockaddr*>(&sa), &len);
+    }
     if (r < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? NET_RECV_IDLE : NET_RECV_FAIL;
     if (size_t(r) > cap) {
         errno = EMSGSIZE;

@@ -4,7 +4,6 @@
 
 #include "cliSession.h"
 #include "netDial.h"
-#include "secretSource.h"
 #include "tagRegistry.h"
 
 int main(int argc, char** argv) {
@@ -15,18 +14,11 @@ int main(int argc, char** argv) {
     CliOptions o;
     app.add_option("--reader", reader, "the reader's IPv4 address")->required();
     app.add_option("--user", user, "login user name (at most 16 bytes)");
-    app.add_option("--password-file", passwordFile,
-                   "file whose first line is the login password (else $HARLOWEN_PASSWORD, "
-                   "else the factory default)");
-    app.add_flag("--json", o.json, "JSON lines on stdout, commands on stdin");
-    app.add_option("--duration", o.durationS, "stop after this many seconds");
+    cliAddCommonOptions(app, o, passwordFile, "login password");
     CLI11_PARSE(app, argc, argv);
 
-    std::string password, error;
-    if (!secretRead(passwordFile, &password, &error)) {
-        std::fprintf(stderr, "harlowen-cli: %s\n", error.c_str());
-        return 1;
-    }
+    std::string password;
+    if (!cliReadPassword(passwordFile, &password)) return 1;
     if (netAddrFromDotted(reader.c_str()) == 0xFFFFFFFF) {
         std::fprintf(stderr, "harlowen-cli: %s is not an IPv4 address\n", reader.c_str());
         return 1;

@@ -4,7 +4,6 @@
 
 #include "cliSession.h"
 #include "netListen.h"
-#include "secretSource.h"
 #include "tagRegistry.h"
 
 int main(int argc, char** argv) {
@@ -15,18 +14,11 @@ int main(int argc, char** argv) {
     CliOptions o;
     app.add_option("--port", port, "UDP port to listen on")->check(CLI::Range(0, 65535));
     app.add_option("--name", name, "device name the reader must present");
-    app.add_option("--password-file", passwordFile,
-                   "file whose first line is the device password (else $HARLOWEN_PASSWORD, "
-                   "else the factory default)");
-    app.add_flag("--json", o.json, "JSON lines on stdout, commands on stdin");
-    app.add_option("--duration", o.durationS, "stop after this many seconds");
+    cliAddCommonOptions(app, o, passwordFile, "device password");
     CLI11_PARSE(app, argc, argv);
 
-    std::string password, error;
-    if (!secretRead(passwordFile, &password, &error)) {
-        std::fprintf(stderr, "harlowen-cli: %s\n", error.c_str());
-        return 1;
-    }
+    std::string password;
+    if (!cliReadPassword(passwordFile, &password)) return 1;
     tagRegistryInit();
     netStartup();
     switch (netServerOpen(uint16_t(port), name.c_str(), password.c_str())) {

@@ -1,5 +1,6 @@
 #include "cliSession.h"
 
+#include <CLI/CLI.hpp>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "cliPage.h"
 #include "netLink.h"
 #include "pageRules.h"
+#include "secretSource.h"
 #include "tagRegistry.h"
 #include "textCode.h"
 
@@ -233,4 +235,20 @@ int cliRun(const CliOptions& o) {
     tagRegistryFreeze();
     netClose();
     return 0;
+}
+
+void cliAddCommonOptions(CLI::App& app, CliOptions& o, std::string& passwordFile,
+                         const char* secretWhat) {
+    app.add_option("--password-file", passwordFile,
+                   std::string("file whose first line is the ") + secretWhat +
+                       " (else $HARLOWEN_PASSWORD, else the factory default)");
+    app.add_flag("--json", o.json, "JSON lines on stdout, commands on stdin");
+    app.add_option("--duration", o.durationS, "stop after this many seconds");
+}
+
+bool cliReadPassword(const std::string& passwordFile, std::string* password) {
+    std::string error;
+    if (secretRead(passwordFile, password, &error)) return true;
+    std::fprintf(stderr, "harlowen-cli: %s\n", error.c_str());
+    return false;
 }

@@ -13,3 +13,14 @@ struct CliOptions {
 
 // Runs until "quit", the duration, or SIGINT/SIGTERM; closes the link.
 int cliRun(const CliOptions& options);
+
+namespace CLI {
+class App;
+}
+// The options both roles take: --password-file (what it holds is named by
+// secretWhat), --json, --duration.
+void cliAddCommonOptions(CLI::App& app, CliOptions& o, std::string& passwordFile,
+                         const char* secretWhat);
+// The password from the file, the environment or the factory default; prints
+// the reason and returns false when a named file cannot be read.
+bool cliReadPassword(const std::string& passwordFile, std::string* password);

@@ -1,0 +1,206 @@
+// sorvanta-cli against readersim serial, both as programs, on the two ends of
+// a pty pair made by socat.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "childProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+const char* const NO_ANSWER = "不能和设备正常通信，请检查设备是否上电";
+const char* const OLD_READER = "网络读卡器版本低，请用旧版本的配置工具";
+const char* const OPEN_FAILED = "打开串口失败";
+
+struct CliRun {
+    int code;
+    std::string out, err;
+};
+
+class SorvantaCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/sorvanta-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        readerEnd_ = dir_ + "/reader";
+        toolEnd_ = dir_ + "/port";
+        socat_.reset(new ChildProcess(
+            {"socat", "pty,raw,echo=0,link=" + readerEnd_, "pty,raw,echo=0,link=" + toolEnd_}));
+        ASSERT_TRUE(socat_->started());
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        struct stat st;
+        while (stat(readerEnd_.c_str(), &st) != 0 || stat(toolEnd_.c_str(), &st) != 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << "socat made no pty pair";
+            poll(nullptr, 0, 10);
+        }
+    }
+    void TearDown() override {
+        reader_.reset();
+        socat_.reset();
+        unlink(readerEnd_.c_str());
+        unlink(toolEnd_.c_str());
+        rmdir(dir_.c_str());
+    }
+
+    void startReader(std::vector<std::string> args) {
+        args.insert(args.begin(), {READERSIM_EXE, "serial", "--device", readerEnd_});
+        reader_.reset();
+        reader_.reset(new ChildProcess(args));
+        ASSERT_TRUE(reader_->started());
+        ASSERT_TRUE(reader_->waitForLine("ready", 10s)) << "readersim did not get ready";
+    }
+
+    CliRun cli(std::vector<std::string> args, const std::vector<std::string>& env = {},
+               const std::string& input = "") {
+        args.insert(args.begin(), {SORVANTA_CLI_EXE, "--port", toolEnd_});
+        ChildProcess p(args, env, true);
+        p.giveInput(input);
+        CliRun r;
+        r.code = p.finish(20s, &r.out, &r.err);
+        return r;
+    }
+
+    // The fields the reader decoded from the last record it took.
+    std::string lastSet() {
+        if (!reader_->waitForLine("set ", 5s)) return "";
+        std::string last;
+        for (const auto& l : reader_->lines())
+            if (l.rfind("set ", 0) == 0) last = l;
+        return last;
+    }
+
+    std::string dir_, readerEnd_, toolEnd_;
+    std::unique_ptr<ChildProcess> socat_, reader_;
+};
+
+TEST_F(SorvantaCli, ReadsAndWritesEachKind) {
+    struct Case {
+        int kind;
+        std::vector<std::string> set;
+        std::string input;                // the prompt's answers, one a line
+        std::vector<std::string> expect;  // in the reader's decoded record
+        std::string shownAfter;           // a line info prints afterwards
+    } cases[] = {
+        {1,
+         {"deviceName=gate-1", "devicePassword", "platformPort=9000", "ipAddress=10.0.0.2",
+          "rs485Baud=9600", "dualAntenna=1"},
+         "",
+         {"connectMode=1 deviceName=\"gate-1\" devicePassword=\"pw-env\" platformIp=192.168.1.100 "
+          "platformPort=9000 ipAddress=10.0.0.2 ",
+          " rs485Baud=0 antenna0Baud=4 antenna1Baud=4 dualAntenna=1 deviceId=0"},
+         "devicePassword=pw-env"},
+        {2,
+         {"connectMode=0", "deviceId=-2", "antenna1Baud=19200", "gateway=10.1"},
+         "",
+         {"connectMode=0 deviceName=\"admin\" devicePassword=\"602417\" platformIp=0.0.0.0 "
+          "platformPort=0 ",
+          " gateway=10.1.0.0 antenna1Baud=1 deviceId=-2"},
+         "deviceId=-2"},
+        {3,
+         {"dhcp=1", "wifiName=plant-wifi", "wifiPassword", "antenna0Baud=none"},
+         "from-stdin\n",
+         {" dhcp=1 ipAddress=0.0.0.0 subnetMask=0.0.0.0 gateway=0.0.0.0 antenna0Baud=255 ",
+          " deviceId=0 wifiName=\"plant-wifi\" wifiPassword=\"from-stdin\""},
+         "wifiName=plant-wifi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        startReader({"--kind", std::to_string(c.kind)});
+
+        CliRun info = cli({"info", "--json"});
+        ASSERT_EQ(info.code, 0) << info.err;
+        const Json before = Json::parse(info.out);
+        EXPECT_EQ(before["kind"], c.kind);
+        EXPECT_EQ(before["version"], 2);
+        EXPECT_EQ(before["deviceName"], "dev001");
+        EXPECT_EQ(before["devicePassword"], "********");
+        EXPECT_EQ(before["platformPort"], 8800);
+        EXPECT_EQ(before["deviceId"], 1001);
+        EXPECT_EQ(before.contains("wifiName"), c.kind == 3);
+        EXPECT_EQ(before.contains("rs485Baud"), c.kind == 1);
+
+        std::vector<std::string> args = c.set;
+        args.insert(args.begin(), "set");
+        CliRun set = cli(args, {"SORVANTA_DEVICE_PASSWORD=pw-env"}, c.input);
+        ASSERT_EQ(set.code, 0) << set.err;
+        EXPECT_EQ(set.out, "配置成功\n");
+        const std::string decoded = lastSet();
+        for (const auto& part : c.expect)
+            EXPECT_NE(decoded.find(part), std::string::npos) << decoded;
+
+        // The reader now reports what was written.
+        CliRun after = cli({"info", "--show-secrets"});
+        ASSERT_EQ(after.code, 0) << after.err;
+        EXPECT_NE(after.out.find("\n" + c.shownAfter + "\n"), std::string::npos) << after.out;
+    }
+}
+
+TEST_F(SorvantaCli, InfoJsonEditedAndFedBack) {
+    startReader({"--kind", "1"});
+    CliRun info = cli({"info", "--json"});
+    ASSERT_EQ(info.code, 0) << info.err;
+    Json doc = Json::parse(info.out);
+    doc["connectMode"] = 0;
+    doc["deviceId"] = 77;
+    doc["antenna1Baud"] = nullptr;
+    CliRun set = cli({"set", "--json", "-"}, {}, doc.dump());
+    ASSERT_EQ(set.code, 0) << set.err;
+    const std::string decoded = lastSet();
+    // The masked password went back as the mask and left nothing to write in mode 0 anyway.
+    EXPECT_NE(decoded.find("connectMode=0 deviceName=\"admin\" devicePassword=\"602417\""),
+              std::string::npos)
+        << decoded;
+    EXPECT_NE(decoded.find("antenna1Baud=255 dualAntenna=0 deviceId=77"), std::string::npos)
+        << decoded;
+}
+
+TEST_F(SorvantaCli, RefusalsSendNothing) {
+    startReader({"--kind", "1"});
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    } cases[] = {
+        {{"set", "platformIp="}, 1, "平台IP格式不对\n"},
+        {{"set", "connectMode=0", "deviceId="}, 1, "设备ID不能为空\n"},
+        {{"set", "devicePassword=secret"}, 2, ""},
+        {{"set", "wifiName=x"}, 2, ""},
+        {{"set", "deviceName"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.back() << ": " << r.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+    reader_->drain(200ms);
+    for (const auto& l : reader_->lines()) EXPECT_NE(l.rfind("set ", 0), 0u) << l;
+}
+
+TEST_F(SorvantaCli, TheTextsOfThePages) {
+    startReader({"--kind", "2", "--version", "0"});
+    CliRun old = cli({"info"});
+    EXPECT_EQ(old.code, 4);
+    EXPECT_EQ(old.err, std::string(OLD_READER) + "\n");
+
+    startReader({"--kind", "2", "--silent"});
+    CliRun silent = cli({"set", "deviceName=x"});
+    EXPECT_EQ(silent.code, 5);
+    EXPECT_EQ(silent.err, std::string(NO_ANSWER) + "\n");
+
+    ChildProcess p({SORVANTA_CLI_EXE, "--port", dir_ + "/none", "info"});
+    std::string out, err;
+    EXPECT_EQ(p.finish(20s, &out, &err), 3);
+    EXPECT_EQ(err, std::string(OPEN_FAILED) + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# comPair.sh SHIM PROGRAM [ARGS...]: runs a Windows test program under the
+# project's Wine prefix with two COM ports joined by a socat pty pair, named
+# to the program in SERIAL_TEST_PORT and SERIAL_TEST_PEER. SHIM is the built
+# ptyModemShim.so, preloaded so that WaitCommEvent works on a pty.
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../../scripts/wine-env.sh"
+shim=$1
+shift
+
+dir=$(mktemp -d /tmp/compair-XXXXXX)
+socat "pty,raw,echo=0,link=$dir/a" "pty,raw,echo=0,link=$dir/b" </dev/null >/dev/null 2>&1 &
+socat_pid=$!
+links=()
+cleanup() {
+    for l in "${links[@]}"; do rm -f "$l"; done
+    kill "$socat_pid" 2>/dev/null
+    wait "$socat_pid" 2>/dev/null
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+
+for _ in $(seq 500); do
+    [ -e "$dir/a" ] && [ -e "$dir/b" ] && break
+    sleep 0.01
+done
+if ! [ -e "$dir/a" ] || ! [ -e "$dir/b" ]; then
+    echo "comPair: socat made no pty pair" >&2
+    exit 1
+fi
+
+# Two free COM numbers from 20 up (Wine maps the low ones to /dev/ttyS*),
+# claimed by creating the link, which fails while another run holds it; a
+# link left by an earlier run whose pty is gone is stale.
+devices=$WINEPREFIX/dosdevices
+claim() {
+    local target=$1 n link
+    for n in $(seq 20 32); do
+        link=$devices/com$n
+        if [ -L "$link" ] && ! [ -e "$link" ]; then rm -f "$link"; fi
+        if ln -s "$target" "$link" 2>/dev/null; then
+            echo "COM$n"
+            return 0
+        fi
+    done
+    return 1
+}
+port=$(claim "$dir/a") && links+=("$devices/${port,,}")
+peer=$(claim "$dir/b") && links+=("$devices/${peer,,}")
+if [ -z "${port:-}" ] || [ -z "${peer:-}" ]; then
+    echo "comPair: no free COM number in $devices" >&2
+    exit 1
+fi
+
+SERIAL_TEST_PORT=$port SERIAL_TEST_PEER=$peer LD_PRELOAD=$shim timeout 120 "$WINE" "$@"

@@ -1,12 +1,13 @@
 // The Win32 COM port backend under Wine: two COM ports joined by a pty pair
 // (tests/win32/comPair.sh names them in SERIAL_TEST_PORT and SERIAL_TEST_PEER).
 // The tool's side goes through serial_win32.cpp; the far side is a plain
-// handle of the test's own.
+// handle of the test's own, or readersim serial's Win32 port.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -18,7 +19,7 @@
 #include "cfgRxBuffer.h"
 #include "serial.h"
 #include "serialPath.h"
-#include "simSerialReader.h"
+#include "simSerial.h"
 #include "sorvantaSession.h"
 
 namespace {
@@ -139,26 +140,27 @@ TEST_F(SerialWin32, EveryByteValueBothWays) {
         reader.detach();
 }
 
-// The whole link: sorvanta-cli's session against the simulated reader.
+// The whole link: sorvanta-cli's session against readersim serial's loop on
+// the far port.
 TEST_F(SerialWin32, SessionAgainstTheSimulatedReader) {
-    Peer peer(peerName);
-    ASSERT_TRUE(peer.ok());
     std::mutex mu;
+    std::condition_variable cv;
     std::vector<std::string> lines;
+    auto log = [&](const std::string& l) {
+        std::lock_guard<std::mutex> hold(mu);
+        lines.push_back(l);
+        cv.notify_all();
+    };
+    SimSerialOptions options;
+    options.device = peerName;
+    options.kind = 3;
     std::atomic<bool> stop{false};
-    std::thread farEnd([&] {
-        SimSerialReader sim(3, 2, false, [&](const std::string& l) {
-            std::lock_guard<std::mutex> hold(mu);
-            lines.push_back(l);
-        });
-        Bytes out;
-        while (!stop) {
-            const Bytes in = peer.readSome();
-            sim.onBytes(in.data(), in.size(), out);
-            if (!out.empty()) peer.send(out);
-            out.clear();
-        }
-    });
+    std::thread farEnd([&] { simSerialRun(options, stop, log); });
+    {
+        std::unique_lock<std::mutex> hold(mu);
+        ASSERT_TRUE(cv.wait_for(hold, 5s, [&] { return !lines.empty(); }));
+        ASSERT_EQ(lines.front(), "ready");
+    }
     {
         LinkSession session;
         DeviceInfo info;
@@ -172,7 +174,6 @@ TEST_F(SerialWin32, SessionAgainstTheSimulatedReader) {
     stop = true;
     farEnd.join();
     std::lock_guard<std::mutex> hold(mu);
-    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("set connectMode=0 deviceName=\"W\"", 0), 0u) << lines.back();
 }
 

@@ -102,8 +102,8 @@ bool applyValue(CliReader& r, const std::string& name, const std::string& value,
                 std::string* error) {
     const FieldDef* def = cliFindField(r.kind, name);
     if (def == nullptr) return cliSetField(r, name, value, error);
-    const bool text = def->type == FieldType::Text || def->type == FieldType::Secret ||
-                      name == "versionText";
+    const bool text =
+        def->type == FieldType::Text || def->type == FieldType::Secret || name == "versionText";
     if (!text) return cliSetField(r, name, value, error);
     const std::string current = cliFieldValue(r, name);
     if (value == recordToTerminal(current)) return true;
@@ -188,14 +188,15 @@ int main(int argc, char** argv) {
     bool json = false, showSecrets = false;
     CLI::App* info = app.add_subcommand("info", "print the reader's version, kind and settings");
     info->add_flag("--json", json, "one JSON object, fit to be edited and given to set --json");
-    info->add_flag("--show-secrets", showSecrets, "print passwords instead of " +
-                                                      std::string(SECRET_MASK));
+    info->add_flag("--show-secrets", showSecrets,
+                   "print passwords instead of " + std::string(SECRET_MASK));
 
     std::string jsonFile, passwordFile;
     WaitLogin login;
     std::vector<std::string> assignments;
     CLI::App* set = app.add_subcommand("set", "change settings and write them to the reader");
-    set->add_option("--json", jsonFile, "JSON object of fields as info --json prints them (- for stdin)");
+    set->add_option("--json", jsonFile,
+                    "JSON object of fields as info --json prints them (- for stdin)");
     set->add_option("--wait-login-name", login.waitLoginName,
                     "login name written for connectMode 0 (default admin)");
     set->add_option("--password-file", passwordFile,
@@ -230,7 +231,8 @@ int main(int argc, char** argv) {
     }
 
     if (cfgRecordSize(int(reader.kind)) == 0) {
-        std::fprintf(stderr, "sorvanta-cli: the reader reports kind %u, which has no configuration page\n",
+        std::fprintf(stderr,
+                     "sorvanta-cli: the reader reports kind %u, which has no configuration page\n",
                      reader.kind);
         return EXIT_NO_PAGE;
     }

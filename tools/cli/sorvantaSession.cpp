@@ -99,8 +99,8 @@ LinkResult LinkSession::readInfo(const std::string& portPath, DeviceInfo* info,
     return r;
 }
 
-LinkResult LinkSession::writeRecord(const std::string& portPath, const uint8_t* record,
-                                    size_t size, std::chrono::milliseconds bound) {
+LinkResult LinkSession::writeRecord(const std::string& portPath, const uint8_t* record, size_t size,
+                                    std::chrono::milliseconds bound) {
     side_->clear();
     if (!serialOpen(portPath.c_str())) return LinkResult::OpenFailed;
     // Set before the send: the answer may come while serialWrite still waits.

@@ -85,11 +85,10 @@ std::string simDescribeRecord(int kind, const uint8_t* record, size_t size) {
     std::vector<uint8_t> payload(CFG_PAYLOAD_RECORD_AT, 0);
     payload.insert(payload.end(), record, record + size);
     const RecordFields f = cfgReadRecord(payload.data(), payload.size(), kind);
-    std::string s = "connectMode=" + std::to_string(f.connectMode) +
-                    " deviceName=" + quoted(f.deviceName) +
-                    " devicePassword=" + quoted(f.devicePassword) +
-                    " platformIp=" + ipText(f.platformIp) +
-                    " platformPort=" + std::to_string(f.platformPort);
+    std::string s =
+        "connectMode=" + std::to_string(f.connectMode) + " deviceName=" + quoted(f.deviceName) +
+        " devicePassword=" + quoted(f.devicePassword) + " platformIp=" + ipText(f.platformIp) +
+        " platformPort=" + std::to_string(f.platformPort);
     if (kind == KIND_WIFI) s += " dhcp=" + std::to_string(f.dhcp);
     s += " ipAddress=" + ipText(f.ipAddress) + " subnetMask=" + ipText(f.subnetMask) +
          " gateway=" + ipText(f.gateway);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "childProcess.h"
+#include "spawnedProgram_posix.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class SorvantaCli : public ::testing::Test {
         dir_ = dir;
         readerEnd_ = dir_ + "/reader";
         toolEnd_ = dir_ + "/port";
-        socat_.reset(new ChildProcess(
+        socat_.reset(new SpawnedProgram(
             {"socat", "pty,raw,echo=0,link=" + readerEnd_, "pty,raw,echo=0,link=" + toolEnd_}));
         ASSERT_TRUE(socat_->started());
         const auto end = std::chrono::steady_clock::now() + 5s;
@@ -53,7 +53,7 @@ class SorvantaCli : public ::testing::Test {
     void startReader(std::vector<std::string> args) {
         args.insert(args.begin(), {READERSIM_EXE, "serial", "--device", readerEnd_});
         reader_.reset();
-        reader_.reset(new ChildProcess(args));
+        reader_.reset(new SpawnedProgram(args));
         ASSERT_TRUE(reader_->started());
         ASSERT_TRUE(reader_->waitForLine("ready", 10s)) << "readersim did not get ready";
     }
@@ -61,7 +61,7 @@ class SorvantaCli : public ::testing::Test {
     CliRun cli(std::vector<std::string> args, const std::vector<std::string>& env = {},
                const std::string& input = "") {
         args.insert(args.begin(), {SORVANTA_CLI_EXE, "--port", toolEnd_});
-        ChildProcess p(args, env, true);
+        SpawnedProgram p(args, env, true);
         p.giveInput(input);
         CliRun r;
         r.code = p.finish(20s, &r.out, &r.err);
@@ -78,7 +78,7 @@ class SorvantaCli : public ::testing::Test {
     }
 
     std::string dir_, readerEnd_, toolEnd_;
-    std::unique_ptr<ChildProcess> socat_, reader_;
+    std::unique_ptr<SpawnedProgram> socat_, reader_;
 };
 
 TEST_F(SorvantaCli, ReadsAndWritesEachKind) {
@@ -197,7 +197,7 @@ TEST_F(SorvantaCli, TheTextsOfThePages) {
     EXPECT_EQ(silent.code, 5);
     EXPECT_EQ(silent.err, std::string(NO_ANSWER) + "\n");
 
-    ChildProcess p({SORVANTA_CLI_EXE, "--port", dir_ + "/none", "info"});
+    SpawnedProgram p({SORVANTA_CLI_EXE, "--port", dir_ + "/none", "info"});
     std::string out, err;
     EXPECT_EQ(p.finish(20s, &out, &err), 3);
     EXPECT_EQ(err, std::string(OPEN_FAILED) + "\n");

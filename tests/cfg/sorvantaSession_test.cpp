@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "configRecord.h"
-#include "ptyPair.h"
+#include "ptyPair_posix.h"
 #include "simSerialReader.h"
 #include "sorvantaSession.h"
 

@@ -15,12 +15,12 @@
 
 extern char** environ;
 
-class ChildProcess {
+class SpawnedProgram {
   public:
     // argv[0] is looked up on PATH when it has no slash. extraEnv entries are
     // NAME=VALUE, added to this process's environment.
-    ChildProcess(const std::vector<std::string>& argv,
-                 const std::vector<std::string>& extraEnv = {}, bool pipeStdin = false) {
+    SpawnedProgram(const std::vector<std::string>& argv,
+                   const std::vector<std::string>& extraEnv = {}, bool pipeStdin = false) {
         int out[2], err[2], in[2] = {-1, -1};
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
         if (pipeStdin && pipe2(in, O_CLOEXEC) != 0) return;
@@ -52,13 +52,13 @@ class ChildProcess {
             in_ = in[1];
         }
     }
-    ~ChildProcess() {
+    ~SpawnedProgram() {
         stop();
         for (int fd : {out_, err_, in_})
             if (fd >= 0) close(fd);
     }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+    SpawnedProgram(const SpawnedProgram&) = delete;
+    SpawnedProgram& operator=(const SpawnedProgram&) = delete;
 
     bool started() const { return pid_ > 0; }
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "childProcess_posix.h"
+#include "spawnedProgram_posix.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -14,36 +14,35 @@ using nlohmann::json;
 namespace {
 
 // The next JSON line with the given event.
-json nextEvent(ChildProcess& p, const std::string& event, std::chrono::milliseconds within) {
+json nextEvent(SpawnedProgram& p, const std::string& event, std::chrono::milliseconds within) {
     auto until = std::chrono::steady_clock::now() + within;
     std::string line;
     while (std::chrono::steady_clock::now() < until) {
-        if (!p.readLine(&line, 1000ms)) continue;
+        if (!p.nextLine(&line, 1000ms)) continue;
         json j = json::parse(line, nullptr, false);
         if (!j.is_discarded() && j.value("event", "") == event) return j;
     }
     return json();
 }
 
-void callAndMessage(ChildProcess& cli, ChildProcess& sim) {
-    cli.send("call 34 1001 5");
+void callAndMessage(SpawnedProgram& cli, SpawnedProgram& sim) {
+    cli.sendLine("call 34 1001 5");
     json e = nextEvent(cli, "error", 5s);
     EXPECT_EQ(e.value("message", ""), "分站号不能大于33");
-    cli.send("call 0 1001 7");
+    cli.sendLine("call 0 1001 7");
     EXPECT_EQ(nextEvent(cli, "error", 5s).value("message", ""), "请选择一种灯模式");
 
-    cli.send("call 0 1001 5");
-    EXPECT_TRUE(sim.waitFor("call substation=0 tag=1001 mode=5 length=5", 5s));
+    cli.sendLine("call 0 1001 5");
+    EXPECT_TRUE(sim.waitForLine("call substation=0 tag=1001 mode=5 length=5", 5s));
     // Repeated by the one-second timer until stopped.
-    EXPECT_TRUE(sim.waitFor("call substation=0 tag=1001 mode=5 length=5", 3s));
-    cli.send("stop");
-    EXPECT_TRUE(sim.waitFor("call substation=0 tag=1001 mode=255 length=1", 5s));
+    EXPECT_TRUE(sim.waitForLine("call substation=0 tag=1001 mode=5 length=5", 3s));
+    cli.sendLine("stop");
+    EXPECT_TRUE(sim.waitForLine("call substation=0 tag=1001 mode=255 length=1", 5s));
 
-    cli.send("sms 2 1003 40000 hello reader");
-    std::string line;
-    ASSERT_TRUE(sim.waitFor("sms substation=2 tag=1003 no=40000", 5s, &line));
-    EXPECT_NE(line.find("text=\"hello reader\""), std::string::npos) << line;
-    cli.send("sms 2 1003 40001 x");
+    cli.sendLine("sms 2 1003 40000 hello reader");
+    ASSERT_TRUE(sim.waitForLine("sms substation=2 tag=1003 no=40000 ", 5s));
+    EXPECT_NE(sim.lastLine().find("text=\"hello reader\""), std::string::npos) << sim.lastLine();
+    cli.sendLine("sms 2 1003 40001 x");
     EXPECT_EQ(nextEvent(cli, "error", 5s).value("message", ""), "短信编号不能大于40000");
 }
 
@@ -51,10 +50,11 @@ void callAndMessage(ChildProcess& cli, ChildProcess& sim) {
 
 TEST(ConsoleTools, SimulatedReaderLogsInToListeningCli) {
     const std::string port = "18871";
-    ChildProcess cli({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "60"});
-    ChildProcess sim({READERSIM, "connect", "--platform", "127.0.0.1:" + port, "--tags", "6",
-                      "--substations", "3", "--rate", "30", "--duration", "50"});
-    ASSERT_TRUE(sim.waitFor("ready", 10s));
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "60"}, {},
+                       true);
+    SpawnedProgram sim({READERSIM, "connect", "--platform", "127.0.0.1:" + port, "--tags", "6",
+                        "--substations", "3", "--rate", "30", "--duration", "50"});
+    ASSERT_TRUE(sim.waitForLine("ready", 10s));
     ASSERT_FALSE(nextEvent(cli, "login", 15s).is_null());
     json subs = nextEvent(cli, "substations", 15s);
     ASSERT_TRUE(subs.contains("states"));
@@ -76,10 +76,10 @@ TEST(ConsoleTools, SimulatedReaderLogsInToListeningCli) {
 
 TEST(ConsoleTools, ListeningCliRefusesABusyPort) {
     const std::string port = "18872";
-    ChildProcess first({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "10"});
+    SpawnedProgram first({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "10"});
     ASSERT_FALSE(nextEvent(first, "tick", 5s).is_null());
-    ChildProcess second({HARLOWEN_CLI, "listen", "--port", port, "--json"});
-    EXPECT_EQ(second.wait(10s), 2);
+    SpawnedProgram second({HARLOWEN_CLI, "listen", "--port", port, "--json"});
+    EXPECT_EQ(second.finish(10s, nullptr, nullptr), 2);
 }
 
 class DialingCli : public ::testing::TestWithParam<int> {};
@@ -88,12 +88,13 @@ TEST_P(DialingCli, DialsTheWaitingReaderAndSeesTagsExpire) {
     const int version = GetParam();
     // The reader always listens on port 4099; each version gets its own address.
     const std::string reader = version == 2 ? "127.0.0.2" : "127.0.0.3";
-    ChildProcess sim({READERSIM, "wait", "--bind", reader, "--version", std::to_string(version),
-                      "--tags", "4", "--rate", "20", "--duration", "12"});
-    ASSERT_TRUE(sim.waitFor("ready", 10s));
-    ChildProcess cli({HARLOWEN_CLI, "dial", "--reader", reader, "--json", "--duration", "90"});
+    SpawnedProgram sim({READERSIM, "wait", "--bind", reader, "--version", std::to_string(version),
+                        "--tags", "4", "--rate", "20", "--duration", "12"});
+    ASSERT_TRUE(sim.waitForLine("ready", 10s));
+    SpawnedProgram cli({HARLOWEN_CLI, "dial", "--reader", reader, "--json", "--duration", "90"}, {},
+                       true);
     ASSERT_FALSE(nextEvent(cli, "login", 15s).is_null());
-    EXPECT_TRUE(sim.waitFor("login ok from 127.0.0.1", 5s));
+    EXPECT_TRUE(sim.waitForLine("login ok from 127.0.0.1", 5s));
 
     json tick;
     for (int i = 0; i < 10; ++i) {
@@ -105,7 +106,7 @@ TEST_P(DialingCli, DialsTheWaitingReaderAndSeesTagsExpire) {
 
     // The reader stops after its duration: its tags expire 30 ticks after
     // their last report.
-    ASSERT_EQ(sim.wait(15s), 0);
+    ASSERT_EQ(sim.finish(15s, nullptr, nullptr), 0);
     for (int i = 0; i < 40; ++i) {
         tick = nextEvent(cli, "tick", 3s);
         if (tick.value("offline", 0) == 4) break;

@@ -71,19 +71,41 @@ class SpawnedProgram {
         in_ = -1;
     }
 
+    // Writes one line to the child's stdin and keeps it open.
+    void sendLine(const std::string& line) {
+        if (in_ < 0) return;
+        const std::string text = line + "\n";
+        const ssize_t n = write(in_, text.data(), text.size());
+        (void)n;  // a child that ended early shows in its own result
+    }
+
+    // The next stdout line not yet looked at, waiting at most bound.
+    bool nextLine(std::string* line, std::chrono::milliseconds bound) {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (checked_ >= lines_.size()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !pump(int(left.count()))) return false;
+        }
+        *line = lines_[checked_++];
+        return true;
+    }
+
     // Waits, at most bound, for a stdout line that contains part; the lines
     // read so far stay in lines().
     bool waitForLine(const std::string& part, std::chrono::milliseconds bound) {
         const auto end = std::chrono::steady_clock::now() + bound;
         for (;;) {
-            for (; checked_ < lines_.size(); ++checked_)
-                if (lines_[checked_].find(part) != std::string::npos) return true;
+            while (checked_ < lines_.size())
+                if (lines_[checked_++].find(part) != std::string::npos) return true;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 end - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !pump(int(left.count()))) return false;
         }
     }
     const std::vector<std::string>& lines() const { return lines_; }
+    // The line the last wait or read stopped at.
+    const std::string& lastLine() const { return lines_[checked_ - 1]; }
     // Takes every line written so far, waiting at most bound for more.
     void drain(std::chrono::milliseconds bound) {
         const auto end = std::chrono::steady_clock::now() + bound;

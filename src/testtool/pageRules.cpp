@@ -71,6 +71,17 @@ PageMessage pageCheckListenStart(const char* port, const char* name, const char*
     return {};
 }
 
+PageMessage pageLinkOpenFailure(int serverOpenResult) {
+    switch (serverOpenResult) {
+        case 0:
+            return {};
+        case 2:
+            return refuse("侦听端口已被占用");
+        default:
+            return refuse("打开侦听端口失败");
+    }
+}
+
 PageMessage pageCheckCall(const char* tag, const char* substation, bool green, bool red,
                           bool buzzer, CallRequest* out) {
     if (!*tag) return refuse("请输入要呼叫的标签ID");

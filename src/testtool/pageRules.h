@@ -40,6 +40,10 @@ struct StartRequest {
 PageMessage pageCheckListenStart(const char* port, const char* name, const char* password,
                                  StartRequest* out);
 
+// What the operator is told when the listening port does not open
+// (netServerOpen result 1 or 2); nothing for 0.
+PageMessage pageLinkOpenFailure(int serverOpenResult);
+
 struct CallRequest {
     int32_t substation = 0;
     uint32_t tagId = 0;

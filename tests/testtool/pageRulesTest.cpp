@@ -67,6 +67,14 @@ TEST(PageRules, ListenStartInOrder) {
     }
 }
 
+TEST(PageRules, ListeningPortThatDoesNotOpen) {
+    EXPECT_FALSE(pageLinkOpenFailure(0).refused());
+    EXPECT_STREQ(pageLinkOpenFailure(2).text, "侦听端口已被占用");
+    EXPECT_STREQ(pageLinkOpenFailure(2).caption, "提示");
+    EXPECT_STREQ(pageLinkOpenFailure(1).text, "打开侦听端口失败");
+    EXPECT_STREQ(pageLinkOpenFailure(1).caption, "提示");
+}
+
 TEST(PageRules, CallInOrder) {
     struct {
         const char *tag, *sub;

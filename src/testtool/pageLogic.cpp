@@ -1,0 +1,122 @@
+#include "pageLogic.h"
+
+#include "netLink.h"
+#include "resourceIds.h"
+#include "tagRegistry.h"
+
+namespace {
+
+// Light-mode code and alert length that end a call, and the length of an alert.
+constexpr int kStopCode = 255;
+constexpr int kStopLength = 1;
+constexpr int kAlertLength = 5;
+
+const int kCallInputs[] = {IDC_CALL_SUBSTATION, IDC_CALL_TAG, IDC_GREEN, IDC_RED, IDC_BUZZER};
+const int kSmsBox[] = {IDC_SMS_SUBSTATION, IDC_SMS_TAG,  IDC_SMS_NUMBER,
+                       IDC_SMS_TEXT,       IDC_SMS_SEND, IDC_DETAILS};
+
+template <size_t N>
+void enableAll(PageControls& c, const int (&ids)[N], bool on) {
+    for (int id : ids) c.enable(id, on);
+}
+
+void enableLinkInputs(PageControls& c, const PageRole& role, bool on) {
+    for (int i = 0; i < role.linkInputCount; ++i) c.enable(role.linkInputs[i], on);
+}
+
+void start(PageState& s, PageControls& c, const PageRole& role) {
+    if (!role.open(c)) return;
+    s.running = true;
+    enableAll(c, kCallInputs, true);
+    c.enable(IDC_CALL, true);
+    s.callActive = false;
+    c.setText(IDC_CALL, "启动");
+    c.setText(IDC_START, "停止");
+    enableAll(c, kSmsBox, true);
+    tagRegistryReset();
+    c.startTimer();
+}
+
+void stop(PageState& s, PageControls& c, const PageRole& role) {
+    s.running = false;
+    tagRegistryFreeze();
+    netClose();
+    c.stopTimer();
+    enableAll(c, kCallInputs, false);
+    c.enable(IDC_CALL, false);
+    enableAll(c, kSmsBox, false);
+    // An active call is left as it is on the reader: no stop code.
+    s.callActive = false;
+    c.setText(IDC_CALL, "启动");
+    enableLinkInputs(c, role, true);
+    c.setText(IDC_START, "开始");
+}
+
+}  // namespace
+
+void pageInitControls(PageState& s, PageControls& c, const PageRole& role) {
+    role.fillDefaults(c);
+    c.enable(IDC_CALL, false);
+    c.setChecked(IDC_GREEN, true);
+    c.setChecked(IDC_RED, false);
+    c.setChecked(IDC_BUZZER, true);
+    enableAll(c, kCallInputs, false);
+    enableAll(c, kSmsBox, false);
+    s.callActive = false;
+}
+
+void pageStartStop(PageState& s, PageControls& c, const PageRole& role) {
+    if (s.running) {
+        stop(s, c, role);
+    } else {
+        start(s, c, role);
+    }
+}
+
+void pageCallButton(PageState& s, PageControls& c) {
+    if (s.callActive) {
+        netCmdLabelAlarm(s.callSubstation, s.callTag, kStopCode, kStopLength);
+        s.callActive = false;
+        c.setText(IDC_CALL, "启动");
+        enableAll(c, kCallInputs, true);
+        return;
+    }
+    CallRequest r;
+    const PageMessage refusal =
+        pageCheckCall(c.text(IDC_CALL_TAG, PAGE_NUMBER_TEXT_MAX).c_str(),
+                      c.text(IDC_CALL_SUBSTATION, PAGE_NUMBER_TEXT_MAX).c_str(),
+                      c.checked(IDC_GREEN), c.checked(IDC_RED), c.checked(IDC_BUZZER), &r);
+    if (refusal.refused()) {
+        c.message(refusal);
+        return;
+    }
+    s.callTag = r.tagId;
+    s.callSubstation = r.substation;
+    s.lightMode = r.lightMode;
+    s.callActive = true;
+    c.setText(IDC_CALL, "停止");
+    enableAll(c, kCallInputs, false);
+    netCmdLabelAlarm(s.callSubstation, s.callTag, s.lightMode, kAlertLength);
+}
+
+void pageSmsButton(PageControls& c) {
+    SmsRequest r;
+    const PageMessage refusal =
+        pageCheckSms(c.text(IDC_SMS_TAG, PAGE_NUMBER_TEXT_MAX).c_str(),
+                     c.text(IDC_SMS_SUBSTATION, PAGE_NUMBER_TEXT_MAX).c_str(),
+                     c.text(IDC_SMS_NUMBER, PAGE_NUMBER_TEXT_MAX).c_str(), &r);
+    if (refusal.refused()) {
+        c.message(refusal);
+        return;
+    }
+    const std::string text = c.text(IDC_SMS_TEXT, PAGE_SMS_TEXT_MAX);
+    netCmdSms(r.substation, r.tagId, r.msgNo, text.c_str());
+}
+
+void pageTick(const PageState& s) {
+    tagRegistryAge();
+    netTick();
+    if (s.callActive) {
+        netCmdLabelAlarm(s.callSubstation, s.callTag, s.lightMode, kAlertLength);
+    }
+}

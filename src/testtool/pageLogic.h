@@ -1,0 +1,56 @@
+// The control page's behaviour over its controls: the stopped and running
+// states, Start/Stop, the call and the short message, and the one-second
+// tick. The window layer and the tests give it the controls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pageRules.h"
+
+struct PageState {
+    bool running = false;
+    bool callActive = false;
+    int32_t callSubstation = 0;
+    uint32_t callTag = 0;
+    int32_t lightMode = 255;
+};
+
+class PageControls {
+  public:
+    virtual ~PageControls() = default;
+    // At most maxBytes bytes of the control's text.
+    virtual std::string text(int id, size_t maxBytes) = 0;
+    virtual void setText(int id, const char* text) = 0;
+    virtual void enable(int id, bool on) = 0;
+    virtual bool checked(int id) = 0;
+    virtual void setChecked(int id, bool on) = 0;
+    // A modal box with an OK button.
+    virtual void message(const PageMessage& m) = 0;
+    virtual void startTimer() = 0;
+    virtual void stopTimer() = 0;
+};
+
+// What differs between the two tools.
+struct PageRole {
+    const int* linkInputs;
+    int linkInputCount;
+    void (*fillDefaults)(PageControls&);
+    // Checks the link inputs and opens the link; false when the page stays
+    // stopped (the operator has been told why).
+    bool (*open)(PageControls&);
+};
+extern const PageRole pageRoleListen;
+extern const PageRole pageRoleDial;
+
+// Defaults and the stopped state, once the registry, Winsock and the cells
+// are set up.
+void pageInitControls(PageState& s, PageControls& c, const PageRole& role);
+// Button 1016.
+void pageStartStop(PageState& s, PageControls& c, const PageRole& role);
+// Button 1179.
+void pageCallButton(PageState& s, PageControls& c);
+// Button 1197.
+void pageSmsButton(PageControls& c);
+// Timer 1: registry ageing, link timing, then the call repeat.
+void pageTick(const PageState& s);

@@ -1,0 +1,23 @@
+// The dialing tool's page: the reader's address, opened without checks.
+#include "loginSettings.h"
+#include "netDial.h"
+#include "pageLogic.h"
+#include "resourceIds.h"
+
+namespace {
+
+const int kInputs[] = {IDC_READER_ADDRESS};
+
+void fillDefaults(PageControls& c) { c.setText(IDC_READER_ADDRESS, "192.168.1.195"); }
+
+bool open(PageControls& c) {
+    c.enable(IDC_READER_ADDRESS, false);
+    const std::string address = c.text(IDC_READER_ADDRESS, PAGE_NUMBER_TEXT_MAX);
+    loginSettingsApply();
+    netClientOpen(address.c_str());
+    return true;
+}
+
+}  // namespace
+
+const PageRole pageRoleDial = {kInputs, 1, fillDefaults, open};

@@ -1,0 +1,20 @@
+// harlowen-dial: the dialing page, and the login settings in the system menu
+// (the page has no field for them).
+#include "controlPage_win32.h"
+#include "loginDialog_win32.h"
+#include "resourceIds.h"
+#include "shell_win32.h"
+
+const PageRole& pageRole() { return pageRoleDial; }
+
+void roleMainWindowCreated(HWND main) {
+    HMENU menu = GetSystemMenu(main, FALSE);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, IDM_LOGIN_SETTINGS, "登录设置...");
+}
+
+bool roleSysCommand(HWND main, UINT command) {
+    if (command != IDM_LOGIN_SETTINGS) return false;
+    loginDialogShow(main);
+    return true;
+}

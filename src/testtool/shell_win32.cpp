@@ -1,0 +1,101 @@
+#include "shell_win32.h"
+
+#include "controlPage_win32.h"
+#include "resourceIds.h"
+
+namespace {
+
+HINSTANCE instance;
+char title[100];
+char className[100];
+
+INT_PTR CALLBACK aboutProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+                EndDialog(dlg, LOWORD(wParam));
+                return TRUE;
+            }
+            break;
+    }
+    return FALSE;
+}
+
+LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_CREATE:
+            // Nothing reads the property; the tool has always carried it.
+            SetPropA(hwnd, "Quillorn__20190109_QK", reinterpret_cast<HANDLE>(1));
+            controlPageCreate(hwnd);
+            roleMainWindowCreated(hwnd);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_DESTROY:
+            RemovePropA(hwnd, "Quillorn__20190109_QK");
+            PostQuitMessage(0);
+            return 0;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDM_ABOUT) {
+                DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, aboutProc, 0);
+                return 0;
+            }
+            break;
+        case WM_SYSCOMMAND:
+            if (roleSysCommand(hwnd, UINT(wParam & 0xFFF0))) return 0;
+            break;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+HINSTANCE shellInstance() { return instance; }
+
+HWND shellCreateMainWindow(HINSTANCE inst, int showCommand) {
+    instance = inst;
+    LoadStringA(inst, IDS_APP_TITLE, title, sizeof title);
+    LoadStringA(inst, IDS_WINDOW_CLASS, className, sizeof className);
+
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = mainProc;
+    wc.hInstance = inst;
+    wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(IDI_PROGRAM));
+    wc.hIconSm = wc.hIcon;
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = className;
+    RegisterClassExA(&wc);  // a failure shows as the window failing below
+
+    HWND hwnd =
+        CreateWindowExA(0, className, title,
+                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                        CW_USEDEFAULT, 0, 958, 649, nullptr, nullptr, inst, nullptr);
+    if (!hwnd) return nullptr;
+    ShowWindow(hwnd, showCommand);
+    UpdateWindow(hwnd);
+    return hwnd;
+}
+
+void shellDispatch(HACCEL accelerators, MSG& msg) {
+    // No dialog keyboard handling for the page: Tab does not move focus.
+    if (!TranslateAcceleratorA(msg.hwnd, accelerators, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+int shellMessageLoop() {
+    HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDC_ACCELERATORS));
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) shellDispatch(accelerators, msg);
+    return int(msg.wParam);
+}

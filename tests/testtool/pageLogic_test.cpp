@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "loginSettings.h"
+#include "netLinkState.h"
+#include "pageFakes.h"
+#include "pageLogic.h"
+#include "resourceIds.h"
+#include "tagRegistry.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+const int kCallInputs[] = {IDC_CALL_SUBSTATION, IDC_CALL_TAG, IDC_GREEN, IDC_RED, IDC_BUZZER};
+const int kSmsBox[] = {IDC_SMS_SUBSTATION, IDC_SMS_TAG,  IDC_SMS_NUMBER,
+                       IDC_SMS_TEXT,       IDC_SMS_SEND, IDC_DETAILS};
+const char* const kEmptyShow = "show 0 0 0";
+
+class PageTest : public ::testing::Test {
+  protected:
+    void init(const PageRole& r) {
+        role = &r;
+        netLinkStateReset();
+        tagRegistryInit();
+        loginSettingsReset();
+        fakeServerOpenResult = 0;
+        c.controls[IDC_CALL].text = "呼叫";  // template texts
+        c.controls[IDC_START].text = "开始";
+        pageInitControls(s, c, r);
+        linkLog().clear();
+    }
+    void startStop() { pageStartStop(s, c, *role); }
+    Log takeLog() {
+        Log l = linkLog();
+        linkLog().clear();
+        return l;
+    }
+    bool enabled(int id) { return c.controls[id].enabled; }
+    // Running with no call: the state table's middle row.
+    void expectRunningNoCall() {
+        EXPECT_TRUE(s.running);
+        EXPECT_FALSE(s.callActive);
+        for (int id : kCallInputs) EXPECT_TRUE(enabled(id)) << id;
+        for (int id : kSmsBox) EXPECT_TRUE(enabled(id)) << id;
+        EXPECT_TRUE(enabled(IDC_CALL));
+        EXPECT_EQ(c.controls[IDC_START].text, "停止");
+        EXPECT_EQ(c.controls[IDC_CALL].text, "启动");
+        EXPECT_TRUE(c.timerOn);
+    }
+    void expectStopped(const std::vector<int>& linkInputs) {
+        EXPECT_FALSE(s.running);
+        for (int id : kCallInputs) EXPECT_FALSE(enabled(id)) << id;
+        for (int id : kSmsBox) EXPECT_FALSE(enabled(id)) << id;
+        EXPECT_FALSE(enabled(IDC_CALL));
+        for (int id : linkInputs) EXPECT_TRUE(enabled(id)) << id;
+        EXPECT_EQ(c.controls[IDC_START].text, "开始");
+        EXPECT_FALSE(c.timerOn);
+    }
+
+    FakeControls c;
+    PageState s;
+    const PageRole* role = nullptr;
+};
+
+const std::vector<int> kListenInputs = {IDC_LISTEN_PORT, IDC_DEVICE_NAME, IDC_DEVICE_PASSWORD};
+
+class ListenPage : public PageTest {
+  protected:
+    void SetUp() override { init(pageRoleListen); }
+    void startRunning() {
+        startStop();
+        ASSERT_TRUE(s.running);
+        takeLog();
+    }
+};
+
+TEST_F(ListenPage, AfterInitialisation) {
+    EXPECT_EQ(c.controls[IDC_LISTEN_PORT].text, "8800");
+    EXPECT_EQ(c.controls[IDC_DEVICE_NAME].text, "dev001");
+    EXPECT_EQ(c.controls[IDC_DEVICE_PASSWORD].text, "602417");
+    EXPECT_TRUE(c.controls[IDC_GREEN].checked);
+    EXPECT_FALSE(c.controls[IDC_RED].checked);
+    EXPECT_TRUE(c.controls[IDC_BUZZER].checked);
+    EXPECT_EQ(c.controls[IDC_CALL].text, "呼叫");
+    expectStopped(kListenInputs);
+    EXPECT_EQ(s.lightMode, 255);
+}
+
+TEST_F(ListenPage, StartRefusalChangesNothing) {
+    struct Case {
+        const char *port, *name, *password, *message;
+    };
+    const Case cases[] = {
+        {"", "dev001", "602417", "云端端口不能为空 | 提示"},
+        {"-1", "dev001", "602417", "云端端口格式不对 | 提示"},
+        {"8800", "", "602417", "设备名称不能为空 | 提示"},
+        {"8800", "dev001", "", "设备密码不能为空 | 提示"},
+    };
+    for (const Case& k : cases) {
+        c.messages.clear();
+        c.controls[IDC_LISTEN_PORT].text = k.port;
+        c.controls[IDC_DEVICE_NAME].text = k.name;
+        c.controls[IDC_DEVICE_PASSWORD].text = k.password;
+        startStop();
+        EXPECT_EQ(c.messages, std::vector<std::string>{k.message});
+        expectStopped(kListenInputs);
+        EXPECT_TRUE(takeLog().empty()) << k.message;
+    }
+}
+
+TEST_F(ListenPage, StartOpensTheLinkThenRuns) {
+    c.controls[IDC_LISTEN_PORT].text = "65536";  // passed as port 0
+    c.controls[IDC_DEVICE_NAME].text = std::string(40, 'n');
+    startStop();
+    EXPECT_TRUE(c.messages.empty());
+    expectRunningNoCall();
+    for (int id : kListenInputs) EXPECT_FALSE(enabled(id)) << id;
+    // Registry emptied and shown after the opening.
+    EXPECT_EQ(takeLog(), (Log{"netServerOpen 0 " + std::string(31, 'n') + " 602417", kEmptyShow}));
+}
+
+TEST_F(ListenPage, PortThatDoesNotOpenKeepsThePageStopped) {
+    for (int result : {2, 1}) {
+        c.messages.clear();
+        fakeServerOpenResult = result;
+        startStop();
+        EXPECT_EQ(c.messages, std::vector<std::string>{result == 2 ? "侦听端口已被占用 | 提示"
+                                                                   : "打开侦听端口失败 | 提示"});
+        expectStopped(kListenInputs);
+        EXPECT_EQ(takeLog(), Log{"netServerOpen 8800 dev001 602417"});
+    }
+    fakeServerOpenResult = 0;
+    startStop();
+    expectRunningNoCall();
+}
+
+TEST_F(ListenPage, StopFreezesClosesAndReopensTheInputs) {
+    startRunning();
+    startStop();
+    expectStopped(kListenInputs);
+    EXPECT_EQ(c.controls[IDC_CALL].text, "启动");
+    EXPECT_EQ(takeLog(), (Log{kEmptyShow, "netClose"}));
+    EXPECT_FALSE(tagRegistryCounters().ageingOn);
+}
+
+TEST_F(ListenPage, CallRepeatsEachTickAfterAgeingAndLinkTimingThenStopsWith255) {
+    startRunning();
+    c.controls[IDC_CALL_TAG].text = "513";
+    c.controls[IDC_CALL_SUBSTATION].text = "3";
+    c.controls[IDC_RED].checked = true;  // green, red, buzzer: 5
+    pageCallButton(s, c);
+    EXPECT_TRUE(s.callActive);
+    EXPECT_EQ(c.controls[IDC_CALL].text, "停止");
+    for (int id : kCallInputs) EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(IDC_CALL));
+    EXPECT_EQ(takeLog(), Log{"netCmdLabelAlarm 3 513 5 5"});
+
+    pageTick(s);
+    pageTick(s);
+    EXPECT_EQ(takeLog(), (Log{kEmptyShow, "netTick", "netCmdLabelAlarm 3 513 5 5", kEmptyShow,
+                              "netTick", "netCmdLabelAlarm 3 513 5 5"}));
+
+    pageCallButton(s, c);
+    EXPECT_FALSE(s.callActive);
+    EXPECT_EQ(c.controls[IDC_CALL].text, "启动");
+    for (int id : kCallInputs) EXPECT_TRUE(enabled(id)) << id;
+    pageTick(s);
+    EXPECT_EQ(takeLog(), (Log{"netCmdLabelAlarm 3 513 255 1", kEmptyShow, "netTick"}));
+}
+
+TEST_F(ListenPage, StopDuringACallSendsNoStopCode) {
+    startRunning();
+    c.controls[IDC_CALL_TAG].text = "-1";
+    c.controls[IDC_CALL_SUBSTATION].text = "33";
+    pageCallButton(s, c);
+    EXPECT_EQ(takeLog(), Log{"netCmdLabelAlarm 33 4294967295 1 5"});
+    startStop();
+    EXPECT_FALSE(s.callActive);
+    EXPECT_EQ(c.controls[IDC_CALL].text, "启动");
+    EXPECT_EQ(takeLog(), (Log{kEmptyShow, "netClose"}));
+}
+
+TEST_F(ListenPage, CallRefusalsSendNothingAndKeepTheInputs) {
+    startRunning();
+    c.controls[IDC_CALL_TAG].text = "5";
+    c.controls[IDC_CALL_SUBSTATION].text = "34";
+    pageCallButton(s, c);
+    c.controls[IDC_CALL_SUBSTATION].text = "1";
+    c.controls[IDC_GREEN].checked = false;
+    pageCallButton(s, c);
+    EXPECT_EQ(c.messages,
+              (std::vector<std::string>{"分站号不能大于33 | 提示",
+                                        "请选择一种灯模式 | (system caption), information icon"}));
+    EXPECT_TRUE(takeLog().empty());
+    expectRunningNoCall();
+}
+
+TEST_F(ListenPage, ShortMessageSendsOnceAndChangesNothing) {
+    startRunning();
+    c.controls[IDC_SMS_TAG].text = "513";
+    c.controls[IDC_SMS_SUBSTATION].text = "3";
+    c.controls[IDC_SMS_NUMBER].text = "40000";
+    pageSmsButton(c);  // empty text
+    c.controls[IDC_SMS_TEXT].text = std::string(150, 'x');
+    pageSmsButton(c);
+    EXPECT_EQ(takeLog(), (Log{"netCmdSms 3 513 40000 []",
+                              "netCmdSms 3 513 40000 [" + std::string(109, 'x') + "]"}));
+    c.controls[IDC_SMS_NUMBER].text = "40001";
+    pageSmsButton(c);
+    EXPECT_EQ(c.messages, std::vector<std::string>{"短信编号不能大于40000 | 提示"});
+    EXPECT_TRUE(takeLog().empty());
+    expectRunningNoCall();
+}
+
+TEST_F(ListenPage, TickWithoutACall) {
+    startRunning();
+    pageTick(s);
+    EXPECT_EQ(takeLog(), (Log{kEmptyShow, "netTick"}));
+}
+
+class DialPage : public PageTest {
+  protected:
+    void SetUp() override { init(pageRoleDial); }
+};
+
+TEST_F(DialPage, StartNeverRefusesAndAppliesTheLoginFirst) {
+    EXPECT_EQ(c.controls[IDC_READER_ADDRESS].text, "192.168.1.195");
+    expectStopped({IDC_READER_ADDRESS});
+    c.controls[IDC_READER_ADDRESS].text = "";
+    startStop();
+    EXPECT_TRUE(c.messages.empty());
+    expectRunningNoCall();
+    EXPECT_FALSE(enabled(IDC_READER_ADDRESS));
+    EXPECT_EQ(takeLog(), (Log{"netLoginSettingsSet admin 602417", "netClientOpen ", kEmptyShow}));
+    startStop();
+    expectStopped({IDC_READER_ADDRESS});
+    EXPECT_EQ(takeLog(), (Log{kEmptyShow, "netClose"}));
+}
+
+TEST_F(DialPage, NewLoginSettingsReachTheNextStart) {
+    c.controls[IDC_READER_ADDRESS].text = "127.0.0.1 and more than nineteen";
+    loginSettingsSet("operator", "secret");
+    startStop();
+    EXPECT_EQ(takeLog(), (Log{"netLoginSettingsSet operator secret",
+                              "netClientOpen 127.0.0.1 and more ", kEmptyShow}));
+}
+
+TEST(LoginSettings, ClippedToSixteenBytesOnWholeCharacters) {
+    EXPECT_EQ(clipGbk("admin", 16), "admin");
+    EXPECT_EQ(clipGbk(std::string(20, 'a'), 16), std::string(16, 'a'));
+    // Fifteen ASCII bytes then a two-byte character: the character goes whole.
+    const std::string twoByte = "\xC4\xE3";
+    EXPECT_EQ(clipGbk(std::string(15, 'a') + twoByte, 16), std::string(15, 'a'));
+    EXPECT_EQ(clipGbk(std::string(14, 'a') + twoByte + "b", 16), std::string(14, 'a') + twoByte);
+    loginSettingsSet(std::string(20, 'n'), std::string(17, 'p'));
+    EXPECT_EQ(loginSettingsName(), std::string(16, 'n'));
+    EXPECT_EQ(loginSettingsPassword(), std::string(16, 'p'));
+    loginSettingsReset();
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <string>
 
 #include "detailsDialog_win32.h"
@@ -25,6 +26,12 @@ struct Page {
 };
 Page page;
 
+bool isIpAddressControl(HWND control) {
+    char cls[32] = {};
+    GetClassNameA(control, cls, sizeof cls);
+    return lstrcmpiA(cls, WC_IPADDRESSA) == 0;
+}
+
 // The page logic's view of the dialog's controls.
 class DialogControls : public PageControls {
   public:
@@ -35,7 +42,18 @@ class DialogControls : public PageControls {
         buf.resize(n);
         return buf;
     }
-    void setText(int id, const char* text) override { SetDlgItemTextA(dlg_, id, text); }
+    void setText(int id, const char* text) override {
+        // An IP address control shows its fields only when given an address.
+        unsigned a, b, c, d;
+        char tail;
+        if (isIpAddressControl(GetDlgItem(dlg_, id)) &&
+            std::sscanf(text, "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a < 256 && b < 256 &&
+            c < 256 && d < 256) {
+            SendDlgItemMessageA(dlg_, id, IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
+            return;
+        }
+        SetDlgItemTextA(dlg_, id, text);
+    }
     void enable(int id, bool on) override { EnableWindow(GetDlgItem(dlg_, id), on); }
     bool checked(int id) override { return IsDlgButtonChecked(dlg_, id) == BST_CHECKED; }
     void setChecked(int id, bool on) override {

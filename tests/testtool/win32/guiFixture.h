@@ -1,0 +1,27 @@
+// A test tool's window and a reader on loopback for each GUI test; no
+// message box may open unless the test takes it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "guiHarness_win32.h"
+#include "guiReader.h"
+#include "resourceIds.h"
+
+class GuiTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        for (const MessageBoxSeen& b : gui.takeBoxes()) {
+            ADD_FAILURE() << "unexpected message box: " << b.caption << " / " << b.text;
+        }
+    }
+    // Started, reader logged in.
+    void logIn() { ASSERT_TRUE(reader->startAndLogIn(gui)) << "the reader did not log in"; }
+
+    Gui gui;
+    std::unique_ptr<Reader> reader = makeReader();
+};
+
+inline std::string boxText(const MessageBoxSeen& b) { return b.text + " | " + b.caption; }

@@ -1,0 +1,424 @@
+// The control page of either tool, driven through its window with a reader
+// logged in over loopback.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "guiFixture.h"
+#include "netLinkState.h"
+#include "netMessages.h"
+#include "tagRegistry.h"
+
+namespace {
+
+const int kCallInputs[] = {IDC_CALL_SUBSTATION, IDC_CALL_TAG, IDC_GREEN, IDC_RED, IDC_BUZZER};
+const int kSmsBox[] = {IDC_SMS_SUBSTATION, IDC_SMS_TAG,  IDC_SMS_NUMBER,
+                       IDC_SMS_TEXT,       IDC_SMS_SEND, IDC_DETAILS};
+
+using PageShell = GuiTest;
+
+TEST_F(PageShell, MainWindowAndTextsInCodePage936) {
+    char cls[64] = {};
+    GetClassNameA(gui.main(), cls, sizeof cls);
+    EXPECT_STREQ(cls, "TESSARY");
+    EXPECT_EQ(windowText(gui.main()), "HarlowenV1.8");
+    RECT r;
+    GetWindowRect(gui.main(), &r);
+    EXPECT_EQ(r.right - r.left, 958);
+    EXPECT_EQ(r.bottom - r.top, 649);
+    EXPECT_EQ(GetPropA(gui.main(), "Quillorn__20190109_QK"), reinterpret_cast<HANDLE>(1));
+    EXPECT_EQ(GetParent(gui.page()), gui.main());
+    EXPECT_EQ(GetACP(), 936u);
+
+    // The texts read back as GBK bytes.
+    const std::string start = gui.text(IDC_START);
+    EXPECT_EQ(start, std::string("\xBF\xAA\xCA\xBC"));  // 开始
+    EXPECT_EQ(gui.text(IDC_CALL), "呼叫");
+    EXPECT_EQ(gui.text(IDC_SMS_SEND), "发送");
+    EXPECT_EQ(gui.text(IDC_DETAILS), "详情");
+    EXPECT_EQ(gui.text(IDC_PREV_PAGE), "上一页");
+    EXPECT_EQ(gui.text(IDC_NEXT_PAGE), "下一页");
+    EXPECT_EQ(gui.text(IDC_GREEN), "绿灯");
+    EXPECT_EQ(gui.text(IDC_RED), "红灯");
+    EXPECT_EQ(gui.text(IDC_BUZZER), "蜂鸣器");
+    EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "未连接");
+    EXPECT_EQ(gui.text(IDC_TAG_TOTAL), "0");
+    EXPECT_EQ(gui.text(IDC_OFFLINE_COUNT), "0");
+    const char* header[] = {"序号", "分站号", "卡号", "欠压", "附加数据", "dB / cm", "活跃次数"};
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(gui.cell(-1, k), header[k]) << k;
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(gui.cell(0, k), "") << k;
+    gui.screenshot(gui.main(), "page-start");
+}
+
+TEST_F(PageShell, StoppedAfterInitialisation) {
+    EXPECT_TRUE(gui.enabled(IDC_START));
+    EXPECT_TRUE(gui.enabled(IDC_PREV_PAGE));
+    EXPECT_TRUE(gui.enabled(IDC_NEXT_PAGE));
+    EXPECT_FALSE(gui.enabled(IDC_CALL));
+    for (int id : kCallInputs) EXPECT_FALSE(gui.enabled(id)) << id;
+    for (int id : kSmsBox) EXPECT_FALSE(gui.enabled(id)) << id;
+    EXPECT_EQ(IsDlgButtonChecked(gui.page(), IDC_GREEN), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(gui.page(), IDC_RED), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(gui.page(), IDC_BUZZER), BST_CHECKED);
+}
+
+TEST_F(PageShell, AltSlashAndAltQuestionMarkOpenTheAboutBox) {
+    struct Seen {
+        std::string caption, text, button;
+    };
+    std::vector<Seen> seen;
+    gui.onDialog = [&](HWND dlg) {
+        seen.push_back(
+            {windowText(dlg), windowText(GetDlgItem(dlg, -1)), windowText(GetDlgItem(dlg, IDOK))});
+        if (seen.size() == 1) gui.screenshot(dlg, "about");
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    };
+    // Alt held: in the key state and in bit 29 of the character message.
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_MENU] |= 0x80;
+    SetKeyboardState(keys);
+    SetFocus(gui.main());
+    for (char key : {'/', '?'}) {
+        PostMessageA(gui.main(), WM_SYSCHAR, key, 0x20000000);
+        gui.pump(300);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.caption, "关于 Tessary");
+        EXPECT_EQ(s.text, "Tessary，1.0 版");
+        EXPECT_EQ(s.button, "确定");
+    }
+    // Addressed to a control of the page, the key opens nothing.
+    PostMessageA(GetDlgItem(gui.page(), IDC_NEXT_PAGE), WM_SYSCHAR, '/', 0x20000000);
+    gui.pump(300);
+    EXPECT_EQ(seen.size(), 2u);
+    keys[VK_MENU] &= 0x7F;
+    SetKeyboardState(keys);
+}
+
+using Page = GuiTest;
+
+TEST_F(Page, StartAndStopSwitchTheControlsAndTexts) {
+    logIn();
+    EXPECT_EQ(gui.text(IDC_START), "停止");
+    EXPECT_EQ(gui.text(IDC_CALL), "启动");
+    EXPECT_TRUE(gui.enabled(IDC_CALL));
+    for (int id : kCallInputs) EXPECT_TRUE(gui.enabled(id)) << id;
+    for (int id : kSmsBox) EXPECT_TRUE(gui.enabled(id)) << id;
+    gui.tick();
+    EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "已连接");
+
+    gui.click(IDC_START);
+    EXPECT_EQ(netLoggedIn(), 0);
+    EXPECT_EQ(gui.text(IDC_START), "开始");
+    EXPECT_EQ(gui.text(IDC_CALL), "启动");
+    EXPECT_FALSE(gui.enabled(IDC_CALL));
+    for (int id : kCallInputs) EXPECT_FALSE(gui.enabled(id)) << id;
+    for (int id : kSmsBox) EXPECT_FALSE(gui.enabled(id)) << id;
+    EXPECT_FALSE(tagRegistryCounters().ageingOn);
+}
+
+TEST_F(Page, EveryCallRefusalWithItsCaption) {
+    logIn();
+    struct Case {
+        const char *tag, *substation;
+        bool green, red, buzzer;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", "", true, false, true, "请输入要呼叫的标签ID | 提示"},
+        {"7", "", true, false, true, "请输入分站号 | 提示"},
+        {"7", "-1", true, false, true, "分站号不能小于0 | 提示"},
+        {"7", "34", true, false, true, "分站号不能大于33 | 提示"},
+    };
+    for (const Case& c : cases) {
+        gui.setText(IDC_CALL_TAG, c.tag);
+        gui.setText(IDC_CALL_SUBSTATION, c.substation);
+        gui.click(IDC_CALL);
+        const auto boxes = gui.takeBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.shown;
+        EXPECT_EQ(boxText(boxes[0]), c.shown);
+        EXPECT_FALSE(boxes[0].infoIcon);
+        EXPECT_EQ(gui.text(IDC_CALL), "启动");
+        EXPECT_TRUE(gui.enabled(IDC_CALL_TAG));
+    }
+    // No light chosen: the system's own caption and the information icon.
+    gui.setText(IDC_CALL_SUBSTATION, "33");
+    gui.setChecked(IDC_GREEN, false);
+    gui.click(IDC_CALL);
+    const auto boxes = gui.takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "请选择一种灯模式");
+    EXPECT_NE(boxes[0].caption, "提示");
+    EXPECT_FALSE(boxes[0].caption.empty());
+    EXPECT_TRUE(boxes[0].infoIcon);
+    Datagram d;
+    EXPECT_FALSE(reader->socket().receive(reader->callType(), &d, 300));
+}
+
+TEST_F(Page, EveryShortMessageRefusalWithItsCaption) {
+    logIn();
+    struct Case {
+        const char *tag, *substation, *number, *shown;
+    };
+    const Case cases[] = {
+        {"", "", "", "请输入要接收短消息的标签ID | 提示"},
+        {"9", "", "", "请输入分站号 | 提示"},
+        {"9", "-1", "", "分站号不能小于0 | 提示"},
+        {"9", "34", "", "分站号不能大于33 | 提示"},
+        {"9", "33", "", "请输入短信编号 | 提示"},
+        {"9", "33", "-1", "短信编号不能小于0 | 提示"},
+        {"9", "33", "40001", "短信编号不能大于40000 | 提示"},
+    };
+    for (const Case& c : cases) {
+        gui.setText(IDC_SMS_TAG, c.tag);
+        gui.setText(IDC_SMS_SUBSTATION, c.substation);
+        gui.setText(IDC_SMS_NUMBER, c.number);
+        gui.click(IDC_SMS_SEND);
+        const auto boxes = gui.takeBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.shown;
+        EXPECT_EQ(boxText(boxes[0]), c.shown);
+    }
+    Datagram d;
+    EXPECT_FALSE(reader->socket().receive(reader->smsType(), &d, 300));
+}
+
+NetCall callOf(const Datagram& d) {
+    NetCall c{};
+    const Bytes p = d.payload();
+    EXPECT_TRUE(netCallDecode(p.data(), p.size(), &c));
+    EXPECT_EQ(p.size(), 7u);
+    return c;
+}
+
+TEST_F(Page, CallRepeatedEachTickUntilStoppedWith255) {
+    logIn();
+    gui.setText(IDC_CALL_TAG, "-1");
+    gui.setText(IDC_CALL_SUBSTATION, "33");
+    gui.setChecked(IDC_RED, true);  // green, red, buzzer: code 5
+    gui.click(IDC_CALL);
+    EXPECT_EQ(gui.text(IDC_CALL), "停止");
+    EXPECT_FALSE(gui.enabled(IDC_CALL_TAG));
+    EXPECT_FALSE(gui.enabled(IDC_GREEN));
+    gui.tick(2);
+    auto calls = reader->socket().collect(reader->callType(), 500);
+    ASSERT_EQ(calls.size(), 3u);
+    for (const Datagram& d : calls) {
+        const NetCall c = callOf(d);
+        EXPECT_EQ(c.substation, 33);
+        EXPECT_EQ(c.tagId, 4294967295u);
+        EXPECT_EQ(c.alertLength, 5);
+        EXPECT_EQ(c.lightMode, 5);
+    }
+
+    gui.click(IDC_CALL);
+    EXPECT_EQ(gui.text(IDC_CALL), "启动");
+    EXPECT_TRUE(gui.enabled(IDC_CALL_TAG));
+    gui.tick(2);
+    calls = reader->socket().collect(reader->callType(), 500);
+    ASSERT_EQ(calls.size(), 1u);
+    const NetCall stop = callOf(calls[0]);
+    EXPECT_EQ(stop.lightMode, 255);
+    EXPECT_EQ(stop.alertLength, 1);
+    EXPECT_EQ(stop.tagId, 4294967295u);
+}
+
+TEST_F(Page, StopDuringACallSendsNoStopCode) {
+    logIn();
+    gui.setText(IDC_CALL_TAG, "5");
+    gui.setText(IDC_CALL_SUBSTATION, "1");
+    gui.click(IDC_CALL);
+    gui.click(IDC_START);
+    const auto calls = reader->socket().collect(reader->callType(), 500);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(callOf(calls[0]).lightMode, 1);  // template checks: green and buzzer
+    EXPECT_EQ(gui.text(IDC_CALL), "启动");
+}
+
+TEST_F(Page, CallAndShortMessageReachTheReaderByteForByte) {
+    logIn();
+    gui.setText(IDC_CALL_TAG, "513");
+    gui.setText(IDC_CALL_SUBSTATION, "3");
+    gui.setChecked(IDC_GREEN, false);
+    gui.setChecked(IDC_RED, true);
+    gui.setChecked(IDC_BUZZER, false);
+    gui.click(IDC_CALL);
+    Datagram d;
+    ASSERT_TRUE(reader->socket().receive(reader->callType(), &d, 3000));
+    EXPECT_EQ(d.payload(), (Bytes{0x03, 0x00, 0x00, 0x02, 0x01, 0x05, 0x02}));
+    EXPECT_EQ(d.version(), NET_VERSION_4);
+    gui.click(IDC_CALL);
+
+    gui.setText(IDC_SMS_TAG, "513");
+    gui.setText(IDC_SMS_SUBSTATION, "3");
+    gui.setText(IDC_SMS_NUMBER, "1000");
+    gui.setText(IDC_SMS_TEXT, "ab你好");
+    SYSTEMTIME before;
+    GetLocalTime(&before);
+    gui.click(IDC_SMS_SEND);
+    ASSERT_TRUE(reader->socket().receive(reader->smsType(), &d, 3000));
+    const Bytes p = d.payload();
+    ASSERT_EQ(p.size(), 14u + 6u);
+    EXPECT_EQ(Bytes(p.begin(), p.begin() + 7), (Bytes{0x03, 0x00, 0x00, 0x02, 0x01, 0x03, 0xE8}));
+    EXPECT_EQ(p[7], before.wYear - 2020);
+    EXPECT_EQ(p[8], before.wMonth);
+    EXPECT_EQ(p[13], 6);
+    EXPECT_EQ(Bytes(p.begin() + 14, p.end()), (Bytes{'a', 'b', 0xC4, 0xE3, 0xBA, 0xC3}));
+    // Sending changes nothing on the page.
+    EXPECT_EQ(gui.text(IDC_SMS_TEXT), "ab你好");
+    EXPECT_TRUE(gui.enabled(IDC_SMS_SEND));
+}
+
+TEST_F(Page, TagsShownInAllSevenColumnsWithStatus) {
+    logIn();
+    reader->sendTag(4294967295u, 33, 0x00, {}, -30);
+    reader->sendTag(513, 3, 0x61, {0x0A, 0xFF, 0x10}, -55);
+    reader->sendTag(513, 1, 0xE0, {1, 2, 3, 4, 5, 6, 7}, -8);
+    ASSERT_TRUE(gui.waitUntil([] { return tagRegistryCounters().count == 3; }, 3000));
+    gui.tick();
+    const char* rows[3][7] = {
+        {"1", "3", "513", "欠压", "0a ff 10", "-55 / 1000", "1"},
+        {"2", "1", "513", "正常", "01 02 03 04 05 06 07", "-8 / 0", "1"},
+        {"3", "33", "4294967295", "正常", "", "-30 / 100", "1"},
+    };
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 7; ++k) {
+            EXPECT_EQ(gui.cell(r, k), rows[r][k]) << r << "," << k;
+            EXPECT_FALSE(gui.cellAlarm(r, k));
+        }
+    }
+    EXPECT_EQ(gui.cell(3, 0), "");
+    EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "已连接");
+    EXPECT_EQ(gui.text(IDC_TAG_TOTAL), "3");
+    EXPECT_EQ(gui.text(IDC_OFFLINE_COUNT), "0");
+    reader->sendTag(513, 3, 0x61, {0x0A, 0xFF, 0x10}, -40);
+    ASSERT_TRUE(gui.waitUntil(
+        [] {
+            TagRecord r;
+            return tagRegistryRecord(0, &r) && r.activeCount == 2;
+        },
+        3000));
+    gui.tick();
+    EXPECT_EQ(gui.cell(0, 6), "2");
+}
+
+TEST_F(Page, PagingOverThirteenTags) {
+    logIn();
+    for (uint32_t id = 14; id >= 1; --id) reader->sendTag(id, 0, 0, {}, -30);
+    ASSERT_TRUE(gui.waitUntil([] { return tagRegistryCounters().count == 14; }, 3000));
+    gui.tick();
+    for (int r = 0; r < 12; ++r) {
+        EXPECT_EQ(gui.cell(r, 0), std::to_string(r + 1));
+        EXPECT_EQ(gui.cell(r, 2), std::to_string(r + 1));
+    }
+    EXPECT_EQ(gui.text(IDC_TAG_TOTAL), "14");
+    gui.click(IDC_NEXT_PAGE);
+    EXPECT_EQ(gui.cell(0, 0), "13");
+    EXPECT_EQ(gui.cell(1, 0), "14");
+    EXPECT_EQ(gui.cell(1, 2), "14");
+    for (int r = 2; r < 12; ++r) EXPECT_EQ(gui.cell(r, 0), "") << r;
+    gui.click(IDC_NEXT_PAGE);  // no third page
+    EXPECT_EQ(gui.cell(0, 0), "13");
+    gui.tick();  // ageing keeps the page
+    EXPECT_EQ(gui.cell(0, 0), "13");
+    gui.click(IDC_PREV_PAGE);
+    EXPECT_EQ(gui.cell(0, 0), "1");
+    EXPECT_EQ(gui.cell(11, 0), "12");
+    gui.click(IDC_PREV_PAGE);
+    EXPECT_EQ(gui.cell(0, 0), "1");
+    // After Stop the page buttons still page through the frozen table.
+    gui.click(IDC_START);
+    gui.click(IDC_NEXT_PAGE);
+    EXPECT_EQ(gui.cell(0, 0), "13");
+}
+
+TEST_F(Page, ExpiredRowIsRedWithColumnFiveEmpty) {
+    logIn();
+    reader->sendTag(100, 2, 0, {}, -30);
+    reader->sendTag(200, 2, 0, {}, -40);
+    ASSERT_TRUE(gui.waitUntil([] { return tagRegistryCounters().count == 2; }, 3000));
+    gui.tick(20);
+    reader->sendTag(200, 2, 0, {}, -40);  // keeps tag 200 alive
+    ASSERT_TRUE(gui.waitUntil(
+        [] {
+            TagRecord r;
+            return tagRegistryRecord(1, &r) && r.activeCount == 2;
+        },
+        3000));
+    gui.tick(9);
+    EXPECT_FALSE(gui.cellAlarm(0, 0));
+    gui.tick();  // the 30th tick after the last report of tag 100
+    for (int k = 0; k < 7; ++k) EXPECT_TRUE(gui.cellAlarm(0, k)) << k;
+    EXPECT_EQ(gui.cell(0, 5), "");
+    EXPECT_EQ(gui.cell(0, 6), "1");
+    EXPECT_EQ(gui.cell(1, 5), "-40 / 251");
+    gui.tick();
+    EXPECT_EQ(gui.cell(0, 6), "0");
+    EXPECT_EQ(gui.text(IDC_OFFLINE_COUNT), "1");
+    for (int k = 0; k < 7; ++k) EXPECT_FALSE(gui.cellAlarm(1, k)) << k;
+    EXPECT_EQ(gui.cellColour(0, 3), RGB(255, 0, 0));
+    EXPECT_EQ(gui.cellColour(1, 3), RGB(255, 255, 255));
+    EXPECT_EQ(gui.cellColour(-1, 3), RGB(200, 200, 200));
+    gui.screenshot(gui.main(), "page-tags-expired-row");
+}
+
+TEST_F(Page, DetailsDialogListsReportedSubstations) {
+    logIn();
+    Bytes states(13, 2);
+    states[0] = 3;
+    states[5] = 0;
+    states[12] = 7;
+    reader->sendStates(states);
+    struct Row {
+        std::string number, substation, state;
+    };
+    std::vector<Row> before, after;
+    std::string caption;
+    RECT dialogRect = {}, mainRect = {};
+    gui.onDialog = [&](HWND dlg) {
+        caption = windowText(dlg);
+        GetWindowRect(dlg, &dialogRect);
+        GetWindowRect(gui.main(), &mainRect);
+        HWND list = FindWindowExA(dlg, nullptr, "SysListView32", nullptr);
+        auto read = [&](std::vector<Row>& rows) {
+            const int n = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+            for (int i = 0; i < n; ++i) {
+                Row row;
+                for (int k = 0; k < 3; ++k) {
+                    char buf[64] = {};
+                    LVITEMA it = {};
+                    it.iSubItem = k;
+                    it.pszText = buf;
+                    it.cchTextMax = sizeof buf;
+                    SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&it));
+                    (k == 0 ? row.number : k == 1 ? row.substation : row.state) = buf;
+                }
+                rows.push_back(row);
+            }
+        };
+        read(before);  // empty until the first refresh
+        SendMessageA(dlg, WM_TIMER, IDT_DETAILS_REFRESH, 0);
+        read(after);
+        gui.screenshot(dlg, "details");
+        PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    };
+    gui.click(IDC_DETAILS);
+    EXPECT_EQ(caption, "分站详情");
+    EXPECT_TRUE(before.empty());
+    ASSERT_EQ(after.size(), 3u);
+    const Row expected[] = {
+        {"1", "0", "正常，但读卡器拥堵"}, {"2", "5", "正常"}, {"3", "12", "其他故障"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(after[i].number, expected[i].number);
+        EXPECT_EQ(after[i].substation, expected[i].substation);
+        EXPECT_EQ(after[i].state, expected[i].state);
+    }
+    const int w = dialogRect.right - dialogRect.left, h = dialogRect.bottom - dialogRect.top;
+    EXPECT_EQ(dialogRect.left, mainRect.left + (mainRect.right - mainRect.left - w) / 2);
+    EXPECT_EQ(dialogRect.top, mainRect.top + (mainRect.bottom - mainRect.top - h) / 2);
+}
+
+}  // namespace

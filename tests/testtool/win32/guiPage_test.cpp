@@ -4,11 +4,13 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "guiFixture.h"
 #include "netLinkState.h"
 #include "netMessages.h"
+#include "tagCells.h"
 #include "tagRegistry.h"
 
 namespace {
@@ -50,6 +52,104 @@ TEST_F(PageShell, MainWindowAndTextsInCodePage936) {
     for (int k = 0; k < 7; ++k) EXPECT_EQ(gui.cell(-1, k), header[k]) << k;
     for (int k = 0; k < 7; ++k) EXPECT_EQ(gui.cell(0, k), "") << k;
     gui.screenshot(gui.main(), "page-start");
+}
+
+std::vector<std::string> childTexts(HWND parent) {
+    std::vector<std::string> texts;
+    EnumChildWindows(
+        parent,
+        [](HWND w, LPARAM out) {
+            reinterpret_cast<std::vector<std::string>*>(out)->push_back(windowText(w));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+bool dialing(Gui& gui) { return GetDlgItem(gui.page(), IDC_READER_ADDRESS) != nullptr; }
+
+TEST_F(PageShell, LabelsOfThePage) {
+    const std::vector<std::string> texts = childTexts(gui.page());
+    std::vector<const char*> labels = {"模式配置",   "声光提醒", "分站：",     "ID号：",
+                                       "提醒模式：", "短信通知", "短信编号：", "短信内容：",
+                                       "状态",       "设备状态", "标签总数",   "掉线个数"};
+    if (dialing(gui)) {
+        labels.push_back("连接到：");
+    } else {
+        for (const char* l : {"侦听端口：", "设备名称：", "设备密码："}) labels.push_back(l);
+    }
+    for (const char* l : labels) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), l), texts.end()) << l;
+    }
+}
+
+// Where a control sits on the page, in dialog units of the page's font.
+struct Place {
+    int id, x, y, w, h;
+};
+
+void expectAt(Gui& gui, const Place& p) {
+    // Position and size are converted each on its own, as the dialog manager does.
+    RECT want = {p.x, p.y, p.w, p.h};
+    MapDialogRect(gui.page(), &want);
+    RECT got;
+    GetWindowRect(GetDlgItem(gui.page(), p.id), &got);
+    MapWindowPoints(nullptr, gui.page(), reinterpret_cast<POINT*>(&got), 2);
+    EXPECT_EQ(got.left, want.left) << p.id;
+    EXPECT_EQ(got.top, want.top) << p.id;
+    EXPECT_EQ(got.right - got.left, want.right) << p.id;
+    EXPECT_EQ(got.bottom - got.top, want.bottom) << p.id;
+}
+
+TEST_F(PageShell, ControlsWhereTheTemplatePutsThem) {
+    const bool dial = dialing(gui);
+    // The dialing page's left column below its link box sits 3 units higher.
+    const int dy = dial ? -3 : 0;
+    const Place left[] = {
+        {IDC_CALL_SUBSTATION, 51, 68, 50, 12},
+        {IDC_CALL_TAG, 51, 82, 50, 12},
+        {IDC_CALL, 105, 70, 28, 20},
+        {IDC_GREEN, 31, 106, 23, 10},
+        {IDC_RED, 63, 106, 25, 10},
+        {IDC_BUZZER, 94, 106, 35, 10},
+        {IDC_SMS_SUBSTATION, 51, 128, 50, 12},
+        {IDC_SMS_TAG, 51, 142, 50, 12},
+        {IDC_SMS_NUMBER, 51, 156, 50, 12},
+        {IDC_SMS_TEXT, 51, 170, 81, 27},
+        {IDC_SMS_SEND, 105, 132, 28, 20},
+        {IDC_DEVICE_STATE, 77, 208, 29, 11},
+        {IDC_TAG_TOTAL, 77, 219, 26, 9},
+        {IDC_OFFLINE_COUNT, 77, 230, 24, 9},
+        {IDC_DETAILS, 105, 217, 28, 20},
+    };
+    for (Place p : left) {
+        p.y += dy;
+        expectAt(gui, p);
+    }
+    if (dial) {
+        expectAt(gui, {IDC_READER_ADDRESS, 50, 17, 84, 12});
+        expectAt(gui, {IDC_START, 105, 32, 28, 20});
+    } else {
+        expectAt(gui, {IDC_LISTEN_PORT, 51, 17, 50, 12});
+        expectAt(gui, {IDC_DEVICE_NAME, 51, 30, 50, 12});
+        expectAt(gui, {IDC_DEVICE_PASSWORD, 51, 43, 50, 12});
+        expectAt(gui, {IDC_START, 105, 26, 28, 20});
+    }
+    expectAt(gui, {IDC_PREV_PAGE, 252, 231, 50, 15});
+    expectAt(gui, {IDC_NEXT_PAGE, 344, 231, 50, 15});
+    const int colX[] = {155, 186, 217, 263, 294, 375, 416};
+    const int colW[] = {30, 30, 45, 30, 80, 40, 45};
+    for (int c = 0; c < CELL_COUNT; ++c) {
+        const int row = c / TAG_COLUMNS - 1;
+        const int col = c % TAG_COLUMNS;
+        expectAt(gui, {cellId(c), colX[col], row < 0 ? 13 : 30 + 16 * row, colW[col], 15});
+    }
+    RECT page = {0, 0, 476, 257};
+    MapDialogRect(gui.page(), &page);
+    RECT client;
+    GetClientRect(gui.page(), &client);
+    EXPECT_EQ(client.right, page.right);
+    EXPECT_EQ(client.bottom, page.bottom);
 }
 
 TEST_F(PageShell, StoppedAfterInitialisation) {

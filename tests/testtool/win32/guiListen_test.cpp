@@ -1,6 +1,7 @@
 // What only the listening tool's page does: its link inputs and their checks.
 #include "guiFixture.h"
 #include "netLinkState.h"
+#include "netMessages.h"
 #include "netSocket.h"
 
 namespace {
@@ -60,6 +61,52 @@ TEST_F(ListenPage, PortInUseIsToldAndThePageStaysStopped) {
     expectStoppedAndEditable(gui);
     // Once the port is free, Start works.
     logIn();
+}
+
+// The program itself, started as its own process: closing its window while
+// the link runs ends it at once, with exit code 0, telling the reader nothing.
+TEST(ListenProgram, ClosedWhileRunningEndsCleanlyAndSendsNothing) {
+    LoopbackSocket reader;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = HARLOWEN_PROGRAM;
+    ASSERT_TRUE(
+        CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        << cmd;
+    HWND main = nullptr, page = nullptr;
+    const DWORD end = GetTickCount() + 15000;
+    while (!page && LONG(GetTickCount() - end) < 0) {
+        Sleep(100);
+        main = FindWindowA("TESSARY", nullptr);
+        page = main ? FindWindowExA(main, nullptr, "#32770", nullptr) : nullptr;
+    }
+    ASSERT_NE(page, nullptr);
+    DWORD_PTR result;
+    SendMessageTimeoutA(page, WM_COMMAND, MAKEWPARAM(IDC_START, BN_CLICKED), 0, SMTO_NORMAL, 5000,
+                        &result);
+
+    const NetAddr tool{kLoopback, 8800};
+    const char name[] = "dev001";
+    reader.send(tool, NET_VERSION_4, CP_LOGIN_REQ, Bytes(name, name + sizeof name));
+    Datagram d;
+    ASSERT_TRUE(reader.receive(CP_LOGIN_ACK, &d, 5000));
+    uint8_t password[NET_DEV_FIELD_LEN];
+    netCopyField(password, sizeof password, "602417");
+    Bytes digest(NET_DIGEST_LEN);
+    netAuthDigest(d.payload().data() + 1, password, digest.data());
+    reader.send(tool, NET_VERSION_4, CP_AUTH_REQ, digest);
+    ASSERT_TRUE(reader.receive(CP_AUTH_ACK, &d, 5000));
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 1234;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(reader.collectAll(500).empty());
+    TerminateProcess(pi.hProcess, 1);  // in case it hangs
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
 }
 
 }  // namespace

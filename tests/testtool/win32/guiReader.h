@@ -34,8 +34,12 @@ class LoopbackSocket {
     void send(NetAddr to, uint8_t version, uint8_t type, const Bytes& payload);
     // The next datagram of that type within waitMs, others skipped.
     bool receive(uint8_t type, Datagram* d, int waitMs);
+    // The next datagram of any type.
+    bool receiveAny(Datagram* d, int waitMs);
     // Every datagram of that type arriving within waitMs.
     std::vector<Datagram> collect(uint8_t type, int waitMs);
+    // Every datagram at all arriving within waitMs.
+    std::vector<Datagram> collectAll(int waitMs);
 
   private:
     NetSocket socket_;

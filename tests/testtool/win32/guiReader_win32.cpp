@@ -17,7 +17,7 @@ void LoopbackSocket::send(NetAddr to, uint8_t version, uint8_t type, const Bytes
     EXPECT_EQ(netSocketSendTo(socket_, f.data(), f.size(), to), int(f.size()));
 }
 
-bool LoopbackSocket::receive(uint8_t type, Datagram* d, int waitMs) {
+bool LoopbackSocket::receiveAny(Datagram* d, int waitMs) {
     const DWORD end = GetTickCount() + DWORD(waitMs);
     uint8_t buf[2048];
     for (;;) {
@@ -27,7 +27,27 @@ bool LoopbackSocket::receive(uint8_t type, Datagram* d, int waitMs) {
         if (n == NET_RECV_FAIL) return false;
         if (n < 0) continue;
         d->bytes.assign(buf, buf + n);
+        return true;
+    }
+}
+
+bool LoopbackSocket::receive(uint8_t type, Datagram* d, int waitMs) {
+    const DWORD end = GetTickCount() + DWORD(waitMs);
+    for (;;) {
+        const LONG left = LONG(end - GetTickCount());
+        if (left < 0 || !receiveAny(d, int(left))) return false;
         if (d->type() == type) return true;
+    }
+}
+
+std::vector<Datagram> LoopbackSocket::collectAll(int waitMs) {
+    std::vector<Datagram> out;
+    const DWORD end = GetTickCount() + DWORD(waitMs);
+    Datagram d;
+    for (;;) {
+        const LONG left = LONG(end - GetTickCount());
+        if (left < 0 || !receiveAny(&d, int(left))) return out;
+        out.push_back(d);
     }
 }
 

@@ -175,12 +175,10 @@ bool Gui::cellAlarm(int row, int col) const {
 COLORREF Gui::cellColour(int row, int col) {
     HWND c = GetDlgItem(page(), cellId(TAG_COLUMNS * (row + 1) + col));
     RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    pump(200);
-    RECT r;
-    GetWindowRect(c, &r);
-    HDC screen = GetDC(nullptr);
-    const COLORREF colour = GetPixel(screen, r.left + 2, r.top + 2);
-    ReleaseDC(nullptr, screen);
+    // The window's own pixels: other windows on the display cannot cover them.
+    HDC dc = GetDC(c);
+    const COLORREF colour = GetPixel(dc, 2, 2);
+    ReleaseDC(c, dc);
     return colour;
 }
 
@@ -193,6 +191,7 @@ std::vector<MessageBoxSeen> Gui::takeBoxes() {
 void Gui::screenshot(HWND window, const char* name) {
     const std::string dir = shotDir();
     if (dir.empty()) return;
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     pump(300);  // Wine hands the pixels to the X server in the background

@@ -44,7 +44,7 @@ class Gui {
     // Data row 0..11, column 0..6 of the tag table; row -1 is the header.
     std::string cell(int row, int col) const;
     bool cellAlarm(int row, int col) const;
-    // Colour on the screen inside the cell, away from its text.
+    // Colour painted inside the cell, away from its text.
     COLORREF cellColour(int row, int col);
 
     // Message boxes seen since the last call.

@@ -49,8 +49,12 @@ void netRecvProcess() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
     }
-    if (netFrameCheck(buf, size_t(n), netRoleCodes()) != NetFrameCheck::Ok) return;
-    netRoleDispatch(from, buf, size_t(n));
+    netRecvHandle(buf, size_t(n), from);
+}
+
+void netRecvHandle(const uint8_t* buf, size_t n, NetAddr from) {
+    if (netFrameCheck(buf, n, netRoleCodes()) != NetFrameCheck::Ok) return;
+    netRoleDispatch(from, buf, n);
 }
 
 void netTagReportHandOver(const uint8_t* p, size_t len, size_t layout) {

@@ -20,6 +20,10 @@ void netLinkRelease();
 // Receive thread: body and one datagram.
 void netRecvThread();
 void netRecvProcess();
+// Receive thread: checks one received datagram of n bytes (at most
+// NET_RX_BUF_LEN) and hands a valid frame to the role's dispatcher. No socket
+// involved, so fuzzing and tests feed it directly.
+void netRecvHandle(const uint8_t* buf, size_t n, NetAddr from);
 
 // Receive thread: a tag report laid out from layout (NET_LAYOUT_V4/_V2) goes
 // to the registry while the reader is logged in.

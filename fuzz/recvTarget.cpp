@@ -1,0 +1,139 @@
+// Received datagrams through the whole receive path of the role this program
+// links (frame checks, dispatch, handlers, registry), from a logged-in or a
+// logged-out start. Sends go to a hook that checks every frame the tool builds.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dbgTrace.h"
+#include "fuzzLink.h"
+#include "fuzzTarget.h"
+#include "netClock.h"
+#include "netCrc16.h"
+#include "netFrame.h"
+#include "netLink.h"
+#include "netMessages.h"
+#include "netRandom.h"
+#include "netRecv.h"
+#include "netSend.h"
+#include "tagRegistry.h"
+#include "tagView.h"
+
+void tagViewSetStatus(int, int, int) {}
+void tagViewSetRow(int row, const TagRow&) { FUZZ_CHECK(row >= 0 && row < TAG_PAGE_ROWS); }
+void tagViewClearRow(int row) { FUZZ_CHECK(row >= 0 && row < TAG_PAGE_ROWS); }
+
+namespace {
+
+// The largest frame either role sends is the listening role's login answer.
+constexpr size_t kLargestSent = NET_HEADER_LEN + NET_LOGIN_ACK_LEN;
+
+bool sameAddr(NetAddr a, NetAddr b) { return a.ip == b.ip && a.port == b.port; }
+
+void checkSent(const uint8_t* frame, size_t n, NetAddr to) {
+    FUZZ_CHECK(n >= NET_HEADER_LEN && n <= kLargestSent);
+    FUZZ_CHECK(std::memcmp(frame, "QKRF", 4) == 0);
+    FUZZ_CHECK(netFramePayloadLen(frame) + NET_HEADER_LEN == n);
+    const uint16_t crc = netCrc16(frame + 8, n - 8);
+    FUZZ_CHECK(frame[6] == uint8_t(crc >> 8) && frame[7] == uint8_t(crc));
+    // Answers go where requests came from, commands to the reader.
+    FUZZ_CHECK(sameAddr(to, FUZZ_READER) || sameAddr(to, FUZZ_OTHER));
+}
+
+// FUZZ_TRACE=1 prints the link's trace, to see what an input reaches.
+void traceSink(const char* text) {
+    static const bool show = std::getenv("FUZZ_TRACE") != nullptr;
+    if (show) std::fputs(text, stderr);
+}
+
+NetLocalTime fixedTime() { return NetLocalTime{2024, 5, 6, 7, 8, 9}; }
+
+void startLink(uint8_t flags) {
+    netLinkStateReset();
+    tagRegistryInit();
+    tagRegistryReset();
+    netCopyField(reinterpret_cast<uint8_t*>(netLinkState.devName), NET_DEV_FIELD_LEN,
+                 FUZZ_DEV_NAME);
+    netCopyField(netLinkState.devPassword, NET_DEV_FIELD_LEN, FUZZ_DEV_PASSWORD);
+    netLinkState.peerAddr = netAddrPack(FUZZ_READER);
+    netLinkState.readerVersion = (flags & FUZZ_READER_V4) ? NET_VERSION_4 : NET_VERSION_2;
+    netLinkState.recvRunning = 1;
+    for (auto& s : netLinkState.substationState) s = 2;
+    if (flags & FUZZ_LOGGED_IN) {
+        netLinkState.netLoggedIn = 1;
+        netLinkState.linkTimeout = 60;
+        netLinkState.loginStep = 2;
+    } else {
+        netLinkState.loginStep = 1;
+        netLinkState.loginTimer = 3;
+    }
+    if (flags & FUZZ_CHALLENGE_OPEN) {
+        uint8_t challenge[NET_CHALLENGE_LEN];
+        fuzzChallenge(challenge, sizeof challenge);
+        uint8_t digest[NET_DIGEST_LEN];
+        netAuthDigest(challenge, netLinkState.devPassword, digest);
+        uint64_t w[2];
+        std::memcpy(w, digest, sizeof w);
+        netLinkState.authDigest[0] = w[0];
+        netLinkState.authDigest[1] = w[1];
+        netLinkState.authDigestLife = 10;
+    }
+}
+
+void fixFrame(uint8_t* d, size_t n) {
+    if (n < NET_HEADER_LEN) return;
+    const size_t len = n - NET_HEADER_LEN;
+    d[8] = uint8_t(len >> 8);
+    d[9] = uint8_t(len);
+    const uint16_t crc = netCrc16(d + 8, n - 8);
+    d[6] = uint8_t(crc >> 8);
+    d[7] = uint8_t(crc);
+}
+
+void checkState() {
+    const int32_t in = netLinkState.netLoggedIn.load();
+    FUZZ_CHECK(in == 0 || in == 1);
+    FUZZ_CHECK(netLinkState.linkTimeout.load() >= 0 && netLinkState.linkTimeout.load() <= 60);
+    const TagRegistryCounters c = tagRegistryCounters();
+    FUZZ_CHECK(c.count >= 0 && c.count <= TAG_REGISTRY_SIZE);
+    FUZZ_CHECK(c.offlineCount >= 0 && c.offlineCount <= c.count);
+}
+
+void checkRegistry() {
+    std::vector<TagRow> rows;
+    tagRegistrySnapshot(rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        FUZZ_CHECK(rows[i].substation >= 0 && rows[i].substation <= NET_MAX_SUBSTATION);
+        FUZZ_CHECK(rows[i].state != NET_TAG_STATE_DROP);
+        if (i) FUZZ_CHECK(rows[i - 1].tagId <= rows[i].tagId);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    dbgTraceSetSink(traceSink);
+    netSendSetHook(checkSent);
+    netRandomSetSource(fuzzChallenge);
+    netClockSetSource(fixedTime);
+
+    FuzzReader in(data, size);
+    const uint8_t flags = in.byte();
+    startLink(flags);
+    while (in.left() > 0) {
+        const uint16_t head = in.big16();
+        const NetAddr from = (head & FUZZ_FROM_OTHER) ? FUZZ_OTHER : FUZZ_READER;
+        FuzzExact d(in.bytes(head & ~FUZZ_FROM_OTHER));
+        // The socket layer never hands over a datagram longer than the buffer.
+        if (d.size() > NET_RX_BUF_LEN) continue;
+        if (flags & FUZZ_FIX_FRAMES) fixFrame(d.data(), d.size());
+        netRecvHandle(d.data(), d.size(), from);
+        if (flags & FUZZ_TICK_EACH) {
+            tagRegistryAge();
+            netTick();
+        }
+        checkState();
+    }
+    checkRegistry();
+    return 0;
+}

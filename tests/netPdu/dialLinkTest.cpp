@@ -317,6 +317,12 @@ TEST_F(DialLink, LostLinkLogsInAgainFiveTicksLater) {
 
     netCmdLabelAlarm(3, 513, 5, 5);  // the page keeps calling: nothing while out
     EXPECT_TRUE(takeSent().empty());
+    const Bytes report = {0, 0, 0, 0, 0x02, 0x00, 0x00, 0x00, 0x09, 0x00, 0xC4};
+    reader_.send(tool_, 4, TAG_REPORT, report);  // the reader is back before the login
+    barrier();
+    std::vector<TagRow> rows;
+    tagRegistrySnapshot(rows);
+    EXPECT_TRUE(rows.empty()) << "reports wait for the login";
     std::vector<Sent> frames;
     EXPECT_EQ(ticksThatSent(10, &frames), (std::vector<int>{5, 10}));
     for (const Sent& f : frames) EXPECT_EQ(f.frame[5], LOGIN_REQ);
@@ -326,6 +332,14 @@ TEST_F(DialLink, LostLinkLogsInAgainFiveTicksLater) {
     EXPECT_EQ(netLoggedIn(), 1);
     netCmdLabelAlarm(3, 513, 5, 5);
     EXPECT_EQ(next(reader_)[5], LABEL_ALARM);
+    reader_.send(tool_, 4, TAG_REPORT, report);
+    barrier();
+    tagRegistrySnapshot(rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].tagId, 9u);
+    takeSent();
+    EXPECT_TRUE(ticksThatSent(59).empty()) << "a fresh sixty ticks";
+    EXPECT_EQ(netLoggedIn(), 1);
 }
 
 TEST_F(DialLink, CommandsTakeTheReaderVersionAtSending) {

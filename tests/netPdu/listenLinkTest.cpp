@@ -344,6 +344,10 @@ TEST_F(ListenLink, LogoutAfterSixtySilentTicksAndRecovery) {
     std::vector<TagRow> rows;
     tagRegistrySnapshot(rows);
     EXPECT_EQ(rows.size(), 1u);
+    reader_.send(tool_, 4, CP_TAG_REPORT, tagReport(3, 1, 0, {}, -40));  // taken again
+    barrier();
+    tagRegistrySnapshot(rows);
+    EXPECT_EQ(rows.size(), 2u);
     logIn(reader_);
     tagRegistrySnapshot(rows);
     EXPECT_TRUE(rows.empty());

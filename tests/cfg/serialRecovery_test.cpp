@@ -1,0 +1,178 @@
+// The configuration link when the device misbehaves: the serial device
+// vanishes in the middle of a reply (the pty is closed) and returns, and a
+// flood of garbage arrives. Read thread and frame thread keep running, and
+// the link works again once the device answers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "cfgFrame.h"
+#include "cfgFrameThread.h"
+#include "cfgRxBuffer.h"
+#include "cfgTestFrames.h"
+#include "ptyPair.h"
+#include "recordingWindowSide.h"
+#include "serial.h"
+#include "serial_posix.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* COM5 = "\\\\.\\COM5";
+
+class SerialRecovery : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        cfgLinkReset();
+        plugIn();
+        cfgSetWindowSide(&side);
+        readThread = std::thread(serialReadThreadRun, std::cref(stop));
+        frameThread = std::thread(cfgFrameThreadRun, std::cref(stop));
+    }
+    void TearDown() override {
+        serialClose();
+        stop = true;
+        readThread.join();
+        frameThread.join();
+        serialMapPort(5, nullptr);
+        cfgLinkReset();
+    }
+
+    // A device at COM5 (a new pty each time, as a replugged adapter).
+    void plugIn() {
+        device = std::make_unique<PtyPair>();
+        ASSERT_TRUE(device->ok());
+        serialMapPort(5, device->path.c_str());
+    }
+    // Both ends of the pty go away; the tool's descriptor sees a hang-up.
+    void pullOut() { device.reset(); }
+
+    static bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds bound) {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    // The receive buffer stays empty for 100 ms on end: what came is shed.
+    static bool waitShed() {
+        auto emptySince = std::chrono::steady_clock::now();
+        return waitFor(
+            [&] {
+                const auto now = std::chrono::steady_clock::now();
+                if (cfgRxFill() != 0) emptySince = now;
+                return now - emptySince >= 100ms;
+            },
+            3s);
+    }
+
+    size_t deliveries() {
+        size_t n = 0;
+        for (const WindowCall& c : side.calls()) n += c.what == "deviceInfo";
+        return n;
+    }
+
+    // What the port page does: open, ask, and wait its three ticks for the
+    // reader's answer (sent by the device as given). True when it came.
+    bool askInfo(const std::vector<uint8_t>& answer) {
+        const size_t before = deliveries();
+        if (!serialOpen(COM5)) return false;
+        replyCountdown = 3;
+        cfgSendRequest();
+        if (device->receive(10).size() != 10) return false;
+        device->send(answer);
+        const bool got = waitFor([&] { return deliveries() > before; }, 3s);
+        serialClose();  // the reply closed it already; on no answer the page does
+        return got;
+    }
+
+    std::unique_ptr<PtyPair> device;
+    RecordingWindowSide side;
+    std::atomic<bool> stop{false};
+    std::thread readThread, frameThread;
+};
+
+TEST_F(SerialRecovery, DeviceVanishesMidReplyAndComesBack) {
+    const std::vector<uint8_t> reply = readerFrame(2, CFG_INFO, infoPayload(1));
+    const std::vector<uint8_t> half(reply.begin(), reply.begin() + long(reply.size() / 2));
+
+    ASSERT_TRUE(serialOpen(COM5));
+    cfgSendRequest();
+    ASSERT_EQ(device->receive(10).size(), 10u);
+    device->send(half);
+    ASSERT_TRUE(waitFor([&] { return cfgRxFill() == int32_t(half.size()); }, 2s));
+    pullOut();
+
+    // The threads go on over a hung-up port; writing to it and closing it
+    // return within their bounds.
+    std::this_thread::sleep_for(100ms);
+    auto t0 = std::chrono::steady_clock::now();
+    cfgSendRequest();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
+    t0 = std::chrono::steady_clock::now();
+    serialClose();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    EXPECT_EQ(deliveries(), 0u);
+    EXPECT_FALSE(serialOpen(COM5)) << "no device, no port";
+
+    // Back again. The started frame is kept as the frame thread keeps every
+    // started frame, so the first answer may complete it and be lost with it
+    // (its CRC fails); the next request gets through.
+    plugIn();
+    bool got = askInfo(reply);
+    if (!got) got = askInfo(reply);
+    ASSERT_TRUE(got);
+    const WindowCall last = side.calls().back();
+    ASSERT_EQ(last.what, "deviceInfo");
+    EXPECT_EQ(last.info.kind, 1u);
+    EXPECT_EQ(last.info.payloadLength, reply.size() - CFG_HEADER_SIZE);
+    EXPECT_EQ(
+        0, std::memcmp(last.info.payload, reply.data() + CFG_HEADER_SIZE, last.info.payloadLength));
+    EXPECT_TRUE(askInfo(reply)) << "and every one after it";
+}
+
+TEST_F(SerialRecovery, GarbageFloodIsShedAndTheLinkAnswersAfterIt) {
+    ASSERT_TRUE(serialOpen(COM5));
+    std::mt19937 gen(7);
+    std::vector<uint8_t> garbage(64 * 1024);
+    for (uint8_t& b : garbage) b = uint8_t(gen());
+    // A false start in the middle: the magic with a length that never fits.
+    const uint8_t falseStart[] = {0x51, 0x4B, 0x4E, 0x52, 0x01, 0x02, 0x00, 0x00, 0xFF, 0xF0};
+    std::memcpy(garbage.data() + 20000, falseStart, sizeof falseStart);
+    for (size_t at = 0; at < garbage.size(); at += 4096) {
+        device->send(
+            std::vector<uint8_t>(garbage.begin() + long(at), garbage.begin() + long(at + 4096)));
+    }
+    // Whatever lands, the frame thread sheds it: nothing is delivered and the
+    // buffer runs empty (a trailing fragment after its idle polls).
+    ASSERT_TRUE(waitShed());
+    EXPECT_TRUE(side.calls().empty());
+    serialClose();
+
+    const std::vector<uint8_t> reply = readerFrame(1, CFG_INFO, infoPayload(3, 157));
+    ASSERT_TRUE(askInfo(reply));
+    EXPECT_EQ(side.calls().back().info.kind, 3u);
+
+    // On an open page: an acknowledgement right behind a burst of garbage may
+    // go with the garbage (when both are read at once); the next one is taken.
+    ASSERT_TRUE(serialOpen(COM5));
+    const size_t calls = side.calls().size();
+    device->send(std::vector<uint8_t>(garbage.begin(), garbage.begin() + 300));
+    device->send(readerFrame(1, CFG_SET_ACK, {}));
+    ASSERT_TRUE(waitShed());
+    device->send(readerFrame(1, CFG_SET_ACK, {}));
+    ASSERT_TRUE(waitFor([&] { return side.calls().size() > calls; }, 3s));
+    ASSERT_TRUE(waitShed());
+    EXPECT_EQ(side.calls().back().text, CFG_TEXT_SET_OK);
+}
+
+}  // namespace

@@ -16,7 +16,7 @@
 #include "cfgFrameThread.h"
 #include "cfgRxBuffer.h"
 #include "cfgTestFrames.h"
-#include "ptyPair.h"
+#include "ptyPair_posix.h"
 #include "recordingWindowSide.h"
 #include "serial.h"
 #include "serial_posix.h"

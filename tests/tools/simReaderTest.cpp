@@ -176,4 +176,11 @@ TEST(SimPacer, KeepsTheRateWithoutBursts) {
     EXPECT_NEAR(total, 20006, 2);
     // A stall of ten seconds does not release ten seconds of reports.
     EXPECT_LE(pacer.due(20000, 2000), 201);
+
+    // A tighter bound for a platform whose receive buffer holds less.
+    SimPacer tight;
+    tight.catchUpMs = 10;
+    EXPECT_EQ(tight.due(0, 20000), 0);
+    EXPECT_EQ(tight.due(1000, 20000), 201);
+    EXPECT_EQ(tight.due(1005, 20000), 100) << "the rate itself is kept";
 }

@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
         sub->add_option("--substations", cfg.substations, "substations in use")
             ->check(CLI::Range(1, 34));
         sub->add_option("--rate", cfg.rate, "tag reports per second")->check(CLI::Range(0, 100000));
+        sub->add_option("--catch-up-ms", cfg.catchUpMs,
+                        "after a stall, send at most this many milliseconds of reports at once")
+            ->check(CLI::Range(1, 1000));
         sub->add_option("--password-file", passwordFile,
                         "file whose first line is the password (else $HARLOWEN_PASSWORD, "
                         "else the factory default)");

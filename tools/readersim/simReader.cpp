@@ -79,7 +79,8 @@ int SimPacer::due(int64_t nowMs, int ratePerSecond) {
     if (clockMs < 0) clockMs = nowMs;
     budget += double(nowMs - clockMs) * ratePerSecond / 1000.0;
     clockMs = nowMs;
-    if (budget > ratePerSecond / 10.0 + 1) budget = ratePerSecond / 10.0 + 1;  // no bursts
+    const double most = double(ratePerSecond) * catchUpMs / 1000.0 + 1;  // no bursts
+    if (budget > most) budget = most;
     int n = int(budget);
     budget -= n;
     return n;
@@ -118,7 +119,9 @@ SimConnect::SimConnect(const SimConfig& cfg, NetAddr platform, SimLog log)
     : cfg_(cfg),
       platform_(platform),
       log_(std::move(log)),
-      tags_(cfg.tags, cfg.substations, 1001, cfg.randomStart) {}
+      tags_(cfg.tags, cfg.substations, 1001, cfg.randomStart) {
+    pacer_.catchUpMs = cfg.catchUpMs;
+}
 
 void SimConnect::send(uint8_t type, const uint8_t* payload, size_t len, std::vector<SimOut>& out) {
     out.push_back(frameTo(platform_, NET_VERSION_4, type, payload, len));
@@ -186,7 +189,9 @@ void SimConnect::onTick(int64_t nowMs, std::vector<SimOut>& out) {
 // ---- wait ------------------------------------------------------------------
 
 SimWait::SimWait(const SimConfig& cfg, SimLog log)
-    : cfg_(cfg), log_(std::move(log)), tags_(cfg.tags, cfg.substations, 2001, cfg.randomStart) {}
+    : cfg_(cfg), log_(std::move(log)), tags_(cfg.tags, cfg.substations, 2001, cfg.randomStart) {
+    pacer_.catchUpMs = cfg.catchUpMs;
+}
 
 void SimWait::send(NetAddr to, uint8_t type, const uint8_t* payload, size_t len,
                    std::vector<SimOut>& out) {

@@ -20,6 +20,8 @@ struct SimOut {
 struct SimPacer {
     int64_t clockMs = -1;
     double budget = 0;
+    // After a stall, at most this many milliseconds of reports go out at once.
+    int catchUpMs = 100;
     // How many reports are due at nowMs.
     int due(int64_t nowMs, int ratePerSecond);
 };
@@ -31,7 +33,8 @@ struct SimConfig {
     int version = 4;                  // protocol version the reader speaks
     int tags = 20;
     int substations = 4;
-    int rate = 20;  // tag reports per second
+    int rate = 20;        // tag reports per second
+    int catchUpMs = 100;  // see SimPacer
     unsigned randomStart = 1;
 };
 

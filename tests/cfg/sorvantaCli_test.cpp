@@ -1,13 +1,17 @@
 // sorvanta-cli against readersim serial, both as programs, on the two ends of
 // a pty pair made by socat.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "cfgTestFrames.h"
 #include "spawnedProgram_posix.h"
 
 namespace {
@@ -32,6 +36,12 @@ class SorvantaCli : public ::testing::Test {
         dir_ = dir;
         readerEnd_ = dir_ + "/reader";
         toolEnd_ = dir_ + "/port";
+        plugLine();
+    }
+    // A pty pair between readerEnd_ and toolEnd_ (again: as a replugged adapter).
+    void plugLine() {
+        unlink(readerEnd_.c_str());
+        unlink(toolEnd_.c_str());
         socat_.reset(new SpawnedProgram(
             {"socat", "pty,raw,echo=0,link=" + readerEnd_, "pty,raw,echo=0,link=" + toolEnd_}));
         ASSERT_TRUE(socat_->started());
@@ -201,6 +211,101 @@ TEST_F(SorvantaCli, TheTextsOfThePages) {
     std::string out, err;
     EXPECT_EQ(p.finish(20s, &out, &err), 3);
     EXPECT_EQ(err, std::string(OPEN_FAILED) + "\n");
+}
+
+// The reader's end of the line played by the test itself.
+class LineEnd {
+  public:
+    explicit LineEnd(const std::string& path)
+        : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    ~LineEnd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    LineEnd(const LineEnd&) = delete;
+    LineEnd& operator=(const LineEnd&) = delete;
+    bool ok() const { return fd_ >= 0; }
+
+    // Up to count bytes, waiting at most bound.
+    std::vector<uint8_t> receive(size_t count, std::chrono::milliseconds bound) {
+        std::vector<uint8_t> got;
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (got.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            uint8_t buf[256];
+            const ssize_t n = read(fd_, buf, std::min(sizeof buf, count - got.size()));
+            if (n > 0) got.insert(got.end(), buf, buf + n);
+        }
+        return got;
+    }
+    // Writes everything within bound; then waits until the line has taken it.
+    bool send(const std::vector<uint8_t>& bytes, std::chrono::milliseconds bound) {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        size_t at = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (at < bytes.size()) {
+                const ssize_t n = write(fd_, bytes.data() + at, bytes.size() - at);
+                if (n > 0) at += size_t(n);
+                pollfd p{fd_, POLLOUT, 0};
+                if (n <= 0) poll(&p, 1, 20);
+                continue;
+            }
+            int queued = 0;
+            if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0) return true;
+            poll(nullptr, 0, 5);
+        }
+        return false;
+    }
+
+  private:
+    int fd_;
+};
+
+// sorvanta-cli is one run per command: when the device vanishes in the middle
+// of its reply, or floods it with garbage, that run ends with the page's
+// no-answer message instead of hanging or crashing, and the next run against
+// the device that is back works.
+TEST_F(SorvantaCli, SurvivesAVanishingDeviceAndAGarbageFlood) {
+    const std::vector<uint8_t> reply = readerFrame(2, CFG_INFO, infoPayload(1));
+    {
+        LineEnd reader(readerEnd_);
+        ASSERT_TRUE(reader.ok());
+        SpawnedProgram p({SORVANTA_CLI_EXE, "--port", toolEnd_, "info"});
+        ASSERT_EQ(reader.receive(10, 5s).size(), 10u) << "no request";
+        ASSERT_TRUE(reader.send({reply.begin(), reply.begin() + 60}, 5s));
+        socat_.reset();  // the adapter is pulled: both ptys go away
+        std::string out, err;
+        EXPECT_EQ(p.finish(20s, &out, &err), 5);
+        EXPECT_EQ(err, std::string(NO_ANSWER) + "\n");
+    }
+
+    plugLine();
+    startReader({"--kind", "1"});
+    CliRun back = cli({"info", "--json"});
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(Json::parse(back.out)["kind"], 1);
+    reader_.reset();
+
+    {
+        LineEnd reader(readerEnd_);
+        ASSERT_TRUE(reader.ok());
+        SpawnedProgram p({SORVANTA_CLI_EXE, "--port", toolEnd_, "info"});
+        ASSERT_EQ(reader.receive(10, 5s).size(), 10u) << "no request";
+        std::mt19937 gen(11);
+        std::vector<uint8_t> garbage(64 * 1024);
+        for (uint8_t& b : garbage) b = uint8_t(gen());
+        // A false start on the way: the magic and a length that never fits.
+        const uint8_t falseStart[] = {0x51, 0x4B, 0x4E, 0x52, 0x02, 0x02, 0x00, 0x00, 0xFF, 0xF0};
+        std::copy(std::begin(falseStart), std::end(falseStart), garbage.begin() + 30000);
+        EXPECT_TRUE(reader.send(garbage, 10s));
+        std::string out, err;
+        EXPECT_EQ(p.finish(20s, &out, &err), 5);
+        EXPECT_EQ(err, std::string(NO_ANSWER) + "\n");
+    }
+    startReader({"--kind", "3"});
+    CliRun after = cli({"info", "--json"});
+    ASSERT_EQ(after.code, 0) << after.err;
+    EXPECT_EQ(Json::parse(after.out)["kind"], 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cfgFrame.h"
@@ -14,6 +15,7 @@
 #include "fuzzLink.h"
 #include "netFrame.h"
 #include "netMessages.h"
+#include "sorvantaFields.h"
 
 namespace {
 
@@ -293,6 +295,50 @@ void cfgRecord() {
     put(t, "page-numbers", pageInput(KIND_RS485, 1, 0, {"name", "pw", "  +65536x", "", "", ""}));
 }
 
+// Edits in the fields target's format: the field's index among the kind's
+// fields (bit 7 for a secret) and its text.
+Bytes fieldEdits(uint8_t kind, std::initializer_list<std::pair<const char*, const char*>> edits) {
+    const std::vector<FieldDef> fields = cliFields(kind);
+    const Bytes payload = infoPayload(kind);
+    Bytes out{kind, 2, uint8_t(payload.size())};
+    out = cat({out, payload});
+    for (const auto& e : edits) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (std::strcmp(fields[i].name, e.first) != 0) continue;
+            const bool secret = fields[i].type == FieldType::Secret;
+            out.push_back(uint8_t(i | (secret ? 0x80 : 0)));
+            out.push_back(uint8_t(std::strlen(e.second)));
+            out = cat({out, text(e.second)});
+        }
+    }
+    return out;
+}
+
+void cliFieldInputs() {
+    const char* t = "cli_fields";
+    put(t, "kind1",
+        fieldEdits(1, {{"deviceName", "gate-1"},
+                       {"devicePassword", "pw-env"},
+                       {"platformPort", "9000"},
+                       {"ipAddress", "10.0.0.2"},
+                       {"rs485Baud", "9600"},
+                       {"dualAntenna", "1"}}));
+    put(t, "kind2",
+        fieldEdits(2, {{"connectMode", "0"},
+                       {"deviceId", "-2"},
+                       {"antenna1Baud", "19200"},
+                       {"gateway", "10.1"}}));
+    put(t, "kind3",
+        fieldEdits(3, {{"dhcp", "1"},
+                       {"wifiName", "plant-wifi"},
+                       {"wifiPassword", "from-stdin"},
+                       {"antenna0Baud", "none"},
+                       {"platformIp", ""},
+                       {"versionText", "V2.1"},
+                       {"kind", "4"}}));
+    put(t, "kind0", Bytes{0, 1, 17, 'V', '1', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,5 +352,6 @@ int main(int argc, char** argv) {
     decoders();
     cfgFrames();
     cfgRecord();
+    cliFieldInputs();
     return 0;
 }

@@ -9,13 +9,15 @@ namespace {
 
 // Which of the optional controls a page has.
 bool isConfigPage(int kind) { return kind >= KIND_RS485 && kind <= KIND_WIFI; }
-bool hasSecondAntenna(int kind) { return kind == KIND_RS485 || kind == KIND_WIFI; }  // 1014, 1015, 1026
+bool hasSecondAntenna(int kind) {
+    return kind == KIND_RS485 || kind == KIND_WIFI;
+}  // 1014, 1015, 1026
 bool isWifi(int kind) { return kind == KIND_WIFI; }
 
 constexpr int ADDRESS_IDS[3] = {IDC_IP_ADDRESS, IDC_SUBNET_MASK, IDC_GATEWAY};
-constexpr int PLATFORM_SET[7] = {IDC_PASSWORD_LABEL,    IDC_DEVICE_PASSWORD, IDC_EYE,
-                                 IDC_PLATFORM_IP_LABEL, IDC_PLATFORM_IP,     IDC_PLATFORM_PORT_LABEL,
-                                 IDC_PLATFORM_PORT};
+constexpr int PLATFORM_SET[7] = {
+    IDC_PASSWORD_LABEL, IDC_DEVICE_PASSWORD,     IDC_EYE,          IDC_PLATFORM_IP_LABEL,
+    IDC_PLATFORM_IP,    IDC_PLATFORM_PORT_LABEL, IDC_PLATFORM_PORT};
 
 // The page's port name (at most 9 characters) as a device path.
 std::string portPath(CfgPageControls& c) { return "\\\\.\\" + c.text(IDC_PORT_LIST, 9); }

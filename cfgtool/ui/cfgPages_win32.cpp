@@ -6,8 +6,8 @@
 
 #include "cfgPageLogic.h"
 #include "cfgResourceIds.h"
-#include "cfgShell_win32.h"
 #include "cfgShellRules.h"
+#include "cfgShell_win32.h"
 
 namespace {
 
@@ -35,7 +35,9 @@ class DialogControls : public CfgPageControls {
         SetDlgItemTextA(dlg_, id, text.c_str());
     }
     void enable(int id, bool on) override { EnableWindow(GetDlgItem(dlg_, id), on); }
-    void show(int id, bool on) override { ShowWindow(GetDlgItem(dlg_, id), on ? SW_SHOW : SW_HIDE); }
+    void show(int id, bool on) override {
+        ShowWindow(GetDlgItem(dlg_, id), on ? SW_SHOW : SW_HIDE);
+    }
     bool checked(int id) override { return IsDlgButtonChecked(dlg_, id) == BST_CHECKED; }
     void setChecked(int id, bool on) override {
         CheckDlgButton(dlg_, id, on ? BST_CHECKED : BST_UNCHECKED);
@@ -94,8 +96,7 @@ void loadEyes(PageWindow& page) {
 
 void drawEye(const PageWindow& page, const DRAWITEMSTRUCT& item) {
     HDC mem = CreateCompatibleDC(item.hDC);
-    HGDIOBJ old =
-        SelectObject(mem, page.state.passwordMasked ? page.eyeMasked : page.eyeVisible);
+    HGDIOBJ old = SelectObject(mem, page.state.passwordMasked ? page.eyeMasked : page.eyeVisible);
     StretchBlt(item.hDC, 11, 11, 26, 17, mem, 0, 0, 26, 17, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);

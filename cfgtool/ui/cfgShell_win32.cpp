@@ -173,8 +173,9 @@ HWND cfgShellCreateMainWindow(HINSTANCE inst, int showCommand) {
     RegisterClassExA(&wc);  // a failure shows as the window failing below
 
     HWND hwnd = CreateWindowExA(
-        0, className, title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-        CFG_MAIN_X, CFG_MAIN_Y, CFG_MAIN_WIDTH, CFG_MAIN_HEIGHT, nullptr, nullptr, inst, nullptr);
+        0, className, title,
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CFG_MAIN_X,
+        CFG_MAIN_Y, CFG_MAIN_WIDTH, CFG_MAIN_HEIGHT, nullptr, nullptr, inst, nullptr);
     if (!hwnd) return nullptr;
     mainWindow.store(hwnd);
     centre(hwnd);

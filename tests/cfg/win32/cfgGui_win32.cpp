@@ -162,6 +162,18 @@ bool CfgGui::selectPort(const std::string& name) {
     return true;
 }
 
+COLORREF CfgGui::pixel(int id, int dx, int dy) {
+    HWND c = GetDlgItem(page(), id);
+    RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    guiPump(200);  // Wine hands the pixels to the X server in the background
+    RECT r;
+    GetWindowRect(c, &r);
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, r.left + dx, r.top + dy);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
 void CfgGui::tick(int n) {
     for (int i = 0; i < n; ++i) SendMessageA(page(), WM_TIMER, IDT_REPLY, 0);
 }

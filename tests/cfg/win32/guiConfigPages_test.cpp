@@ -33,6 +33,13 @@ const KindCase KINDS[] = {
     {3, "SIM-WIFI V2.1", {IDC_ANTENNA0_BAUD, IDC_ANTENNA1_BAUD}, 711, 260},
 };
 
+bool isGrey(COLORREF c) {
+    return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c) && GetRValue(c) < 200;
+}
+bool isGreen(COLORREF c) {
+    return GetGValue(c) > GetRValue(c) + 20 && GetGValue(c) > GetBValue(c) + 20;
+}
+
 class ConfigPage : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -140,10 +147,13 @@ TEST_P(EachKind, GrowsTheWindowShowsTheReplyAndWritesWhatTheReaderThenHolds) {
     EXPECT_EQ(gui.text(IDC_DEVICE), "dev001");
     for (int id : PLATFORM_SET) EXPECT_TRUE(gui.visible(id)) << id;
 
-    // The eye shows the password in clear and masks it again.
+    // The eye shows the password in clear and masks it again; its picture
+    // follows: the pupil, drawn at (11, 11), is grey while masked, green in clear.
+    EXPECT_TRUE(isGrey(gui.pixel(IDC_EYE, 11 + 12, 11 + 8)));
     gui.click(IDC_EYE);
     EXPECT_EQ(gui.passwordChar(IDC_DEVICE_PASSWORD), 0);
     EXPECT_EQ(gui.text(IDC_DEVICE_PASSWORD), "602417");
+    EXPECT_TRUE(isGreen(gui.pixel(IDC_EYE, 11 + 12, 11 + 8)));
     guiScreenshot(gui.main(), ("page-kind" + std::to_string(k.kind) + "-eye-open").c_str());
     gui.click(IDC_EYE);
     EXPECT_EQ(gui.passwordChar(IDC_DEVICE_PASSWORD), '*');

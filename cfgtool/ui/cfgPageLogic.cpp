@@ -143,6 +143,7 @@ void openPort(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
 }  // namespace
 
 void cfgPortPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
+    ++s.inits;
     c.becomeCurrentPage();
     s.portOpen = false;
     addPorts(c, link.probePorts());
@@ -151,6 +152,7 @@ void cfgPortPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
 
 void cfgConfigPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link,
                        const DeviceInfo& info) {
+    ++s.inits;
     c.becomeCurrentPage();
     const uint32_t mask = link.probePorts();
     if (!s.listsFilled) addPorts(c, mask);
@@ -234,8 +236,11 @@ void cfgPageTick(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
     while (left > 0 && !replyCountdown.compare_exchange_weak(left, left - 1)) {
     }
     if (left != 1) return;
+    const unsigned inits = s.inits;
     c.message(CFG_TEXT_NO_ANSWER, nullptr);
-    cfgPageClosePort(s, c, link);
+    // A reply that came while the box was open has reopened the port for
+    // the page it filled; that port stays open.
+    if (s.inits == inits) cfgPageClosePort(s, c, link);
 }
 
 void cfgPageModeList(CfgPageState& s, CfgPageControls& c, const DeviceInfo& info) {

@@ -13,6 +13,7 @@ struct CfgPageState {
     bool portOpen = false;
     bool listsFilled = false;    // the lists are filled once per page window
     bool passwordMasked = true;  // decides the eye picture
+    unsigned inits = 0;          // initialisations so far
 };
 
 constexpr const char* CFG_TEXT_OPEN = "打开串口";

@@ -155,7 +155,9 @@ INT_PTR CALLBACK pageProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_DESTROY:
             // The main window posts the quit message; a page may go before it.
+            // A time-out box still open on the page closes nothing afterwards.
             KillTimer(dlg, IDT_REPLY);
+            page.state.portOpen = false;
             if (page.eyeMasked) DeleteObject(page.eyeMasked);
             if (page.eyeVisible) DeleteObject(page.eyeVisible);
             page.eyeMasked = page.eyeVisible = nullptr;

@@ -54,8 +54,8 @@ class GuiWindowSide : public CfgWindowSide {
 void startWorkers() {
     static std::once_flag once;
     std::call_once(once, [] {
-        static GuiWindowSide side;
-        cfgSetWindowSide(&side);
+        // Never destroyed: the frame thread may use it until the process ends.
+        cfgSetWindowSide(new GuiWindowSide);
         std::thread(serialReadThread).detach();
         std::thread(cfgFrameThread).detach();
     });

@@ -197,6 +197,23 @@ TEST_F(PageTest, CloseOnlyPressLeavesAClosedPortClosed) {
     EXPECT_FALSE(s.portOpen);
 }
 
+TEST_F(PageTest, ReplyArrivingWhileTheTimeOutIsShownKeepsThePortItReopened) {
+    configPage(KIND_RS485);
+    press();
+    press();  // asks again
+    tick(2);
+    c.whileBoxOpen = [&] {
+        replyCountdown.store(0);
+        cfgConfigPageInit(s, c, link, info);
+    };
+    tick(1);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"不能和设备正常通信，请检查设备是否上电"}));
+    EXPECT_EQ(link.closes, 1);  // the operator's close only
+    EXPECT_TRUE(s.portOpen);
+    EXPECT_TRUE(c.timerRunning);
+    EXPECT_TRUE(c.at[IDC_APPLY].enabled);
+}
+
 // Configuration pages: initialisation
 
 TEST_F(PageTest, EveryKindFillsItsControlsFromTheReply) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ class FakeControls : public CfgPageControls {
     bool timerRunning = false;
     bool eyeMasked = false;
     int becameCurrent = 0;
+    // Runs while a box is open, as other messages do in its modal loop.
+    std::function<void()> whileBoxOpen;
 
     std::string text(int id, size_t maxChars) override { return at[id].text.substr(0, maxChars); }
     void setText(int id, const std::string& t) override { at[id].text = t; }
@@ -65,6 +68,7 @@ class FakeControls : public CfgPageControls {
     void stopTimer() override { timerRunning = false; }
     void message(const char* text, const char* caption) override {
         messages.push_back({text, caption != nullptr, caption ? caption : ""});
+        if (whileBoxOpen) whileBoxOpen();
     }
     void becomeCurrentPage() override { ++becameCurrent; }
 

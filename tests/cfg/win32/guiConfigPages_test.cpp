@@ -118,6 +118,10 @@ TEST_P(EachKind, GrowsTheWindowShowsTheReplyAndWritesWhatTheReaderThenHolds) {
     }
     EXPECT_EQ(GetDlgItem(gui.page(), IDC_RS485_BAUD) != nullptr, k.kind == 1);
     EXPECT_EQ(GetDlgItem(gui.page(), IDC_DUAL_ANTENNA) != nullptr, k.kind != 2);
+    if (k.kind != 2) {
+        EXPECT_FALSE(gui.checked(IDC_DUAL_ANTENNA));
+    }
+    EXPECT_TRUE(gui.enabled(IDC_MODE));
     EXPECT_EQ(gui.entries(IDC_MODE),
               (std::vector<std::string>{"等待平台连接（默认）", "主动连接平台"}));
     EXPECT_EQ(gui.selection(IDC_MODE), 1);

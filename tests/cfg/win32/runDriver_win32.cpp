@@ -43,17 +43,18 @@ void press(int id) {
 // Selects the port's entry in the list, opens it and waits for the page the
 // reader's answer brings.
 int open(const std::string& port) {
+    // Entry texts are read as the list's text once selected: CB_GETLBTEXT
+    // does not cross processes faithfully under Wine.
     HWND list = GetDlgItem(page(), IDC_PORT_LIST);
     const int n = int(SendMessageA(list, CB_GETCOUNT, 0, 0));
-    int index = -1;
-    for (int i = 0; i < n && index < 0; ++i) {
+    bool found = false;
+    for (int i = 0; i < n && !found; ++i) {
+        SendMessageA(list, CB_SETCURSEL, WPARAM(i), 0);
         char entry[32] = {};
-        if (SendMessageA(list, CB_GETLBTEXTLEN, WPARAM(i), 0) >= LRESULT(sizeof entry)) continue;
-        SendMessageA(list, CB_GETLBTEXT, WPARAM(i), LPARAM(entry));
-        if (port == entry) index = i;
+        SendMessageA(list, WM_GETTEXT, sizeof entry, LPARAM(entry));
+        found = port == entry;
     }
-    if (index < 0) return fail("the port is not listed");
-    SendMessageA(list, CB_SETCURSEL, WPARAM(index), 0);
+    if (!found) return fail("the port is not listed");
     press(IDC_PORT_BUTTON);
     if (!waitFor([] { return page() && GetDlgItem(page(), IDC_APPLY) != nullptr; }, 10000)) {
         return fail("no configuration page");

@@ -13,7 +13,7 @@ namespace {
 // Hook procedures run on the thread that raises the dialog.
 std::mutex watchLock;
 DialogWatch* watch = nullptr;
-DWORD watchThread = 0;
+std::atomic<DWORD> watchThread{0};
 std::vector<HHOOK> hooks;
 std::vector<MessageBoxSeen> boxes;
 std::vector<HWND> held;
@@ -22,8 +22,6 @@ std::atomic<bool> holding{false};
 // Dialogs of the watching thread waiting for onDialog.
 std::deque<HWND> pendingDialogs;
 UINT_PTR dialogTimer = 0;
-
-bool isMessageBox(HWND w) { return GetDlgItem(w, 0xFFFF) != nullptr; }
 
 bool hasInfoIcon(HWND box) {
     // The icon control of a message box: id 20 on Windows, 1088 under Wine.
@@ -51,7 +49,11 @@ LRESULT CALLBACK dialogHook(int code, WPARAM wParam, LPARAM lParam) {
         GetClassNameA(w, cls, sizeof cls);
         if (std::string(cls) == "#32770") {
             const bool caller = GetCurrentThreadId() == watchThread;
-            if (isMessageBox(w)) {
+            if (caller && watch && watch->onDialog) {
+                // Later, from inside the dialog's own loop, once it is shown.
+                pendingDialogs.push_back(w);
+                if (!dialogTimer) dialogTimer = SetTimer(nullptr, 0, 50, runDialogHandlers);
+            } else {
                 MessageBoxSeen seen{windowText(w), windowText(GetDlgItem(w, 0xFFFF)),
                                     hasInfoIcon(w), caller, GetWindow(w, GW_OWNER)};
                 std::lock_guard<std::mutex> hold(watchLock);
@@ -73,9 +75,6 @@ LRESULT CALLBACK dialogHook(int code, WPARAM wParam, LPARAM lParam) {
                         PostMessageA(w, WM_COMMAND, IDOK, 0);
                     }
                 }
-            } else if (caller && watch && watch->onDialog) {
-                pendingDialogs.push_back(w);
-                if (!dialogTimer) dialogTimer = SetTimer(nullptr, 0, 50, runDialogHandlers);
             }
         }
     }
@@ -170,24 +169,28 @@ int DialogWatch::heldBoxes() {
     return int(held.size());
 }
 
-void guiPump(int ms) {
+void guiPump(int ms, const GuiDispatch& dispatch) {
     const DWORD end = GetTickCount() + DWORD(ms);
     do {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) continue;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            if (dispatch) {
+                dispatch(msg);
+            } else {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
         }
         Sleep(5);
     } while (LONG(GetTickCount() - end) < 0);
 }
 
-bool guiWaitUntil(const std::function<bool()>& done, int ms) {
+bool guiWaitUntil(const std::function<bool()>& done, int ms, const GuiDispatch& dispatch) {
     const DWORD end = GetTickCount() + DWORD(ms);
     while (!done()) {
         if (LONG(GetTickCount() - end) >= 0) return false;
-        guiPump(10);
+        guiPump(10, dispatch);
     }
     return true;
 }
@@ -201,6 +204,7 @@ std::string windowText(HWND w) {
 void guiScreenshot(HWND window, const char* name) {
     const char* dir = std::getenv("HARLOWEN_SHOT_DIR");
     if (!dir || !*dir) return;
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     guiPump(300);  // Wine hands the pixels to the X server in the background

@@ -17,10 +17,11 @@ struct MessageBoxSeen {
     HWND owner;
 };
 
-// Watches the threads of the process that exist when it is made. Message
-// boxes are recorded and closed with OK (or held open, see holdBoxes); other
-// dialogs go to onDialog, called from inside their own loop once shown; it
-// must close them. One watch at a time.
+// Watches the threads of the process that exist when it is made. Dialogs of
+// the watching thread go to onDialog when it is set, called from inside their
+// own loop once shown (it must close them); every other dialog is taken as a
+// message box, recorded and closed with OK (or held open, see holdBoxes).
+// One watch at a time.
 class DialogWatch {
   public:
     DialogWatch();
@@ -39,15 +40,19 @@ class DialogWatch {
     std::function<void(HWND)> onDialog;
 };
 
+// How a program's loop handles one message; by default TranslateMessage and
+// DispatchMessageA.
+using GuiDispatch = std::function<void(MSG&)>;
+
 // Dispatches this thread's messages for ms (sent messages of other threads
 // included).
-void guiPump(int ms);
+void guiPump(int ms, const GuiDispatch& dispatch = {});
 // Pumps until done() or the bound; false on time-out.
-bool guiWaitUntil(const std::function<bool()>& done, int ms);
+bool guiWaitUntil(const std::function<bool()>& done, int ms, const GuiDispatch& dispatch = {});
 
 // Text of any window, in the ANSI code page.
 std::string windowText(HWND w);
 
-// Saves the window as the screen shows it to <HARLOWEN_SHOT_DIR>/<name>.bmp
-// when that variable is set.
+// Raises the window and saves it as the screen shows it to
+// <HARLOWEN_SHOT_DIR>/<name>.bmp when that variable is set.
 void guiScreenshot(HWND window, const char* name);

@@ -165,12 +165,10 @@ bool CfgGui::selectPort(const std::string& name) {
 COLORREF CfgGui::pixel(int id, int dx, int dy) {
     HWND c = GetDlgItem(page(), id);
     RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    guiPump(200);  // Wine hands the pixels to the X server in the background
-    RECT r;
-    GetWindowRect(c, &r);
-    HDC screen = GetDC(nullptr);
-    const COLORREF colour = GetPixel(screen, r.left + dx, r.top + dy);
-    ReleaseDC(nullptr, screen);
+    // The window's own pixels: other windows on the display cannot cover them.
+    HDC dc = GetDC(c);
+    const COLORREF colour = GetPixel(dc, dx, dy);
+    ReleaseDC(c, dc);
     return colour;
 }
 

@@ -43,7 +43,7 @@ class CfgGui {
     char passwordChar(int id) const;
     // Selects the port list entry with that name; false when it is not listed.
     bool selectPort(const std::string& name);
-    // The colour the screen shows at (dx, dy) inside a control, redrawn first.
+    // The colour at (dx, dy) inside a control, redrawn first.
     COLORREF pixel(int id, int dx, int dy);
     // n ticks of the page's timer, delivered at once.
     void tick(int n = 1);

@@ -3,6 +3,10 @@
 # project's Wine prefix with two COM ports joined by a socat pty pair, named
 # to the program in SERIAL_TEST_PORT and SERIAL_TEST_PEER. SHIM is the built
 # ptyModemShim.so, preloaded so that WaitCommEvent works on a pty.
+# The peer's end is also given as a device path (SERIAL_TEST_PEER_DEVICE) for
+# a native program such as readersim serial, and the pair's folder, removed
+# afterwards, as SERIAL_TEST_DIR for that program's files. HARLOWEN_SHOT_DIR,
+# when set, is a folder for the program's screenshots (.bmp, turned into .png).
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../../scripts/wine-env.sh"
@@ -53,4 +57,20 @@ if [ -z "${port:-}" ] || [ -z "${peer:-}" ]; then
     exit 1
 fi
 
-SERIAL_TEST_PORT=$port SERIAL_TEST_PEER=$peer LD_PRELOAD=$shim timeout 120 "$WINE" "$@"
+shots=${HARLOWEN_SHOT_DIR:-}
+if [ -n "$shots" ]; then
+    mkdir -p "$shots"
+    export HARLOWEN_SHOT_DIR="Z:${shots//\//\\}"
+fi
+
+status=0
+SERIAL_TEST_PORT=$port SERIAL_TEST_PEER=$peer SERIAL_TEST_PEER_DEVICE=$dir/b SERIAL_TEST_DIR=$dir \
+    LD_PRELOAD=$shim timeout 120 "$WINE" "$@" || status=$?
+
+if [ -n "$shots" ]; then
+    for bmp in "$shots"/*.bmp; do
+        [ -e "$bmp" ] || continue
+        convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+    done
+fi
+exit $status

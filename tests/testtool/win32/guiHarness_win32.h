@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-struct MessageBoxSeen {
-    std::string caption;
-    std::string text;
-    bool infoIcon;
-};
+#include "guiSupport_win32.h"
 
 class Gui {
+    // First: the hooks are in place before the window exists.
+    DialogWatch watch_;
+
   public:
     Gui();   // creates and shows the main window with its control page
     ~Gui();  // stops a running page, destroys the window
@@ -48,21 +47,18 @@ class Gui {
     COLORREF cellColour(int row, int col);
 
     // Message boxes seen since the last call.
-    std::vector<MessageBoxSeen> takeBoxes();
-    // Handles other dialogs (about box, details, login settings) while they
-    // are open and painted; it must close them. Without it, any dialog is
-    // taken as a message box.
-    std::function<void(HWND)> onDialog;
+    std::vector<MessageBoxSeen> takeBoxes() { return watch_.takeBoxes(); }
 
     // Saves the window as it is on the screen to <shot dir>/<name>.bmp when
     // HARLOWEN_SHOT_DIR is set.
-    void screenshot(HWND window, const char* name);
+    void screenshot(HWND window, const char* name) { guiScreenshot(window, name); }
+
+    // Handles other dialogs (about box, details, login settings) while they
+    // are open and painted; it must close them. Without it, any dialog is
+    // taken as a message box.
+    std::function<void(HWND)>& onDialog = watch_.onDialog;
 
   private:
     HWND main_ = nullptr;
-    HHOOK hook_ = nullptr;
     HACCEL accelerators_ = nullptr;
 };
-
-// Text of a control of any window, in the ANSI code page.
-std::string windowText(HWND w);

@@ -1,0 +1,330 @@
+#include "cfgPageLogic.h"
+
+#include <string>
+
+#include "cfgResourceIds.h"
+#include "pageRules.h"
+
+namespace {
+
+// Which of the optional controls a page has.
+bool isConfigPage(int kind) { return kind >= KIND_RS485 && kind <= KIND_WIFI; }
+bool hasSecondAntenna(int kind) {
+    return kind == KIND_RS485 || kind == KIND_WIFI;
+}  // 1014, 1015, 1026
+bool isWifi(int kind) { return kind == KIND_WIFI; }
+
+constexpr int ADDRESS_IDS[3] = {IDC_IP_ADDRESS, IDC_SUBNET_MASK, IDC_GATEWAY};
+constexpr int PLATFORM_SET[7] = {
+    IDC_PASSWORD_LABEL, IDC_DEVICE_PASSWORD,     IDC_EYE,          IDC_PLATFORM_IP_LABEL,
+    IDC_PLATFORM_IP,    IDC_PLATFORM_PORT_LABEL, IDC_PLATFORM_PORT};
+
+// The page's port name (at most 9 characters) as a device path.
+std::string portPath(CfgPageControls& c) { return "\\\\.\\" + c.text(IDC_PORT_LIST, 9); }
+
+void addPorts(CfgPageControls& c, uint32_t mask) {
+    for (int n = 0; n < 32; ++n) {
+        if (mask & (uint32_t(1) << n)) c.listAdd(IDC_PORT_LIST, "COM" + std::to_string(n + 1));
+    }
+}
+
+void addRates(CfgPageControls& c, int id) {
+    for (const char* rate : CFG_RATE_TEXTS) c.listAdd(id, rate);
+}
+
+// Rate lists of the page with the record field each one shows.
+struct RateList {
+    int id;
+    uint8_t RecordFields::*field;
+};
+int rateLists(int kind, RateList out[3]) {
+    switch (kind) {
+        case KIND_RS485:
+            out[0] = {IDC_RS485_BAUD, &RecordFields::rs485Baud};
+            out[1] = {IDC_ANTENNA0_BAUD, &RecordFields::antenna0Baud};
+            out[2] = {IDC_ANTENNA1_BAUD, &RecordFields::antenna1Baud};
+            return 3;
+        case KIND_SINGLE_ANTENNA:
+            // Labelled for antenna 0, but the reader's only antenna is its second.
+            out[0] = {IDC_ANTENNA0_BAUD, &RecordFields::antenna1Baud};
+            return 1;
+        case KIND_WIFI:
+            out[0] = {IDC_ANTENNA0_BAUD, &RecordFields::antenna0Baud};
+            out[1] = {IDC_ANTENNA1_BAUD, &RecordFields::antenna1Baud};
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+RecordFields storedFields(const CfgPageState& s, const DeviceInfo& info) {
+    return cfgReadRecord(info.payload, sizeof info.payload, s.kind);
+}
+
+void showPlatformSet(CfgPageControls& c, bool on) {
+    for (int id : PLATFORM_SET) c.show(id, on);
+}
+
+void fillConnectMode(CfgPageState& s, CfgPageControls& c, const RecordFields& f) {
+    c.setText(IDC_DEVICE_LABEL, CFG_TEXT_DEVICE_NAME);
+    c.setText(IDC_DEVICE, f.deviceName);
+    s.passwordMasked = true;
+    c.setEyePicture(true);
+    c.setPasswordChar(IDC_DEVICE_PASSWORD, '*');
+    c.setText(IDC_DEVICE_PASSWORD, f.devicePassword);
+    c.setAddress(IDC_PLATFORM_IP, f.platformIp);
+    c.setText(IDC_PLATFORM_PORT, std::to_string(f.platformPort));
+    showPlatformSet(c, true);
+}
+
+void fillWaitMode(CfgPageControls& c, int32_t deviceId) {
+    c.setText(IDC_DEVICE_LABEL, CFG_TEXT_DEVICE_ID);
+    c.setText(IDC_DEVICE, std::to_string(deviceId));
+}
+
+void closePort(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
+    link.close();
+    s.portOpen = false;
+    c.stopTimer();
+    c.setText(IDC_PORT_BUTTON, CFG_TEXT_OPEN);
+    c.enable(IDC_PORT_LIST, true);
+    if (!isConfigPage(s.kind)) return;
+
+    for (int id : ADDRESS_IDS) c.enable(id, false);
+    RateList lists[3];
+    for (int i = 0, n = rateLists(s.kind, lists); i < n; ++i) c.enable(lists[i].id, false);
+    if (hasSecondAntenna(s.kind)) {
+        c.enable(IDC_DUAL_ANTENNA, false);
+        c.enable(IDC_DUAL_WARNING, false);
+    }
+    c.enable(IDC_MODE, false);
+    c.enable(IDC_DEVICE, false);
+    if (c.listSelection(IDC_MODE) != 0) {
+        for (int id : {IDC_DEVICE_PASSWORD, IDC_EYE, IDC_PLATFORM_IP, IDC_PLATFORM_PORT})
+            c.enable(id, false);
+    }
+    c.enable(IDC_APPLY, false);
+    if (isWifi(s.kind)) {
+        for (int id : {IDC_WIFI_NAME, IDC_WIFI_PASSWORD, IDC_DHCP}) c.enable(id, false);
+    }
+}
+
+// What a configuration page empties before it asks again: the reply fills it.
+void clearForRequest(const CfgPageState& s, CfgPageControls& c) {
+    c.setText(IDC_VERSION, "");
+    for (int id : ADDRESS_IDS) c.clearAddress(id);
+    RateList lists[3];
+    for (int i = 0, n = rateLists(s.kind, lists); i < n; ++i) c.listSelect(lists[i].id, -1);
+    c.listSelect(IDC_MODE, -1);
+    if (hasSecondAntenna(s.kind)) c.setChecked(IDC_DUAL_ANTENNA, false);
+    c.show(IDC_DEVICE_LABEL, false);
+    c.show(IDC_DEVICE, false);
+    showPlatformSet(c, false);
+    if (isWifi(s.kind)) {
+        c.setText(IDC_WIFI_NAME, "");
+        c.setText(IDC_WIFI_PASSWORD, "");
+    }
+}
+
+void openPort(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
+    if (!link.open(portPath(c).c_str())) {
+        c.message(CFG_TEXT_OPEN_FAILED, nullptr);
+        return;
+    }
+    if (isConfigPage(s.kind)) clearForRequest(s, c);
+    s.portOpen = true;
+    replyCountdown.store(3);
+    link.sendRequest();
+    c.startTimer();
+    c.setText(IDC_PORT_BUTTON, CFG_TEXT_CLOSE);
+    c.enable(IDC_PORT_LIST, false);
+}
+
+}  // namespace
+
+void cfgPortPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
+    ++s.inits;
+    c.becomeCurrentPage();
+    s.portOpen = false;
+    addPorts(c, link.probePorts());
+    c.listSelect(IDC_PORT_LIST, 0);
+}
+
+void cfgConfigPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link,
+                       const DeviceInfo& info) {
+    ++s.inits;
+    c.becomeCurrentPage();
+    const uint32_t mask = link.probePorts();
+    if (!s.listsFilled) addPorts(c, mask);
+    c.listSelect(IDC_PORT_LIST, info.portIndex);
+    link.open(portPath(c).c_str());  // a failure shows as the next reply missing
+    s.portOpen = true;
+    c.startTimer();
+    c.enable(IDC_PORT_LIST, false);
+
+    const RecordFields f = storedFields(s, info);
+    c.setText(IDC_VERSION, f.versionText);
+    c.setText(IDC_PORT_BUTTON, CFG_TEXT_CLOSE);
+
+    if (isWifi(s.kind)) {
+        c.setText(IDC_WIFI_NAME, f.wifiName);
+        c.setText(IDC_WIFI_PASSWORD, f.wifiPassword);
+        for (int id : {IDC_WIFI_NAME, IDC_WIFI_PASSWORD, IDC_DHCP}) c.enable(id, true);
+    }
+    if (isWifi(s.kind) && f.dhcp != 0) {
+        // The reader takes its address by DHCP: the address it reports, not editable.
+        c.setChecked(IDC_DHCP, true);
+        c.setAddress(IDC_IP_ADDRESS, f.ipAddress);
+        for (int id : ADDRESS_IDS) c.enable(id, false);
+    } else {
+        if (isWifi(s.kind)) c.setChecked(IDC_DHCP, false);
+        c.setAddress(IDC_IP_ADDRESS, f.ipAddress);
+        c.setAddress(IDC_SUBNET_MASK, f.subnetMask);
+        c.setAddress(IDC_GATEWAY, f.gateway);
+        for (int id : ADDRESS_IDS) c.enable(id, true);
+    }
+
+    RateList lists[3];
+    const int rates = rateLists(s.kind, lists);
+    for (int i = 0; i < rates; ++i) {
+        if (!s.listsFilled) addRates(c, lists[i].id);
+        c.listSelect(lists[i].id, cfgBaudSelection(f.*lists[i].field));
+    }
+    if (hasSecondAntenna(s.kind)) c.setChecked(IDC_DUAL_ANTENNA, f.dualAntenna != 0);
+    for (int i = 0; i < rates; ++i) c.enable(lists[i].id, true);
+    if (hasSecondAntenna(s.kind)) {
+        c.enable(IDC_DUAL_ANTENNA, true);
+        c.enable(IDC_DUAL_WARNING, true);
+    }
+
+    if (!s.listsFilled) {
+        c.listAdd(IDC_MODE, CFG_TEXT_MODE_WAIT);
+        c.listAdd(IDC_MODE, CFG_TEXT_MODE_CONNECT);
+        s.listsFilled = true;
+    }
+    c.listSelect(IDC_MODE, f.connectMode <= 1 ? f.connectMode : -1);
+    c.enable(IDC_MODE, true);
+    c.show(IDC_DEVICE_LABEL, true);
+    c.show(IDC_DEVICE, true);
+    c.enable(IDC_DEVICE, true);
+    if (f.connectMode != 0) {
+        fillConnectMode(s, c, f);
+    } else {
+        // The platform set stays as the last open left it: hidden.
+        fillWaitMode(c, cfgShowsDeviceIdAtInit(s.kind, info.version) ? f.deviceId : 0);
+    }
+    for (int id : {IDC_DEVICE_PASSWORD, IDC_EYE, IDC_PLATFORM_IP, IDC_PLATFORM_PORT, IDC_APPLY})
+        c.enable(id, true);
+}
+
+void cfgPagePortButton(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
+    if (s.portOpen) {
+        closePort(s, c, link);
+    } else {
+        openPort(s, c, link);
+    }
+}
+
+void cfgPageClosePort(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
+    if (s.portOpen) closePort(s, c, link);
+}
+
+void cfgPageTick(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
+    // The frame thread may clear the countdown at any moment; only the tick
+    // that takes it from 1 to 0 reports.
+    int32_t left = replyCountdown.load();
+    while (left > 0 && !replyCountdown.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left != 1) return;
+    const unsigned inits = s.inits;
+    c.message(CFG_TEXT_NO_ANSWER, nullptr);
+    // A reply that came while the box was open has reopened the port for
+    // the page it filled; that port stays open.
+    if (s.inits == inits) cfgPageClosePort(s, c, link);
+}
+
+void cfgPageModeList(CfgPageState& s, CfgPageControls& c, const DeviceInfo& info) {
+    // Every notification refills from the stored reply, whatever was typed.
+    const RecordFields f = storedFields(s, info);
+    if (c.listSelection(IDC_MODE) != 0) {
+        fillConnectMode(s, c, f);
+    } else {
+        fillWaitMode(c, f.deviceId);
+        showPlatformSet(c, false);
+    }
+}
+
+void cfgPageEye(CfgPageState& s, CfgPageControls& c) {
+    s.passwordMasked = !s.passwordMasked;
+    c.setEyePicture(s.passwordMasked);
+    c.setPasswordChar(IDC_DEVICE_PASSWORD, s.passwordMasked ? '*' : 0);
+    // Written back so that the edit redraws in its new form.
+    c.setText(IDC_DEVICE_PASSWORD, c.text(IDC_DEVICE_PASSWORD, 29));
+}
+
+void cfgPageDhcp(CfgPageState& s, CfgPageControls& c) {
+    if (!isWifi(s.kind)) return;
+    const bool dhcp = c.checked(IDC_DHCP);
+    for (int id : ADDRESS_IDS) {
+        c.enable(id, !dhcp);
+        if (dhcp) c.clearAddress(id);
+    }
+}
+
+PageValues cfgPageValues(const CfgPageState& s, CfgPageControls& c) {
+    PageValues v;
+    v.pageKind = s.kind;
+    v.modeSelection = c.listSelection(IDC_MODE);
+    const bool connects = v.modeSelection != 0;
+    if (connects) {
+        v.platformIp = c.address(IDC_PLATFORM_IP);
+        v.platformPort = c.text(IDC_PLATFORM_PORT, 29);
+        v.deviceName = c.text(IDC_DEVICE, 29);
+        v.devicePassword = c.text(IDC_DEVICE_PASSWORD, 29);
+    }
+    if (isWifi(s.kind)) v.dhcp = c.checked(IDC_DHCP);
+    if (!v.dhcp) {
+        v.ipAddress = c.address(IDC_IP_ADDRESS);
+        v.subnetMask = c.address(IDC_SUBNET_MASK);
+        v.gateway = c.address(IDC_GATEWAY);
+    }
+    switch (s.kind) {
+        case KIND_RS485:
+            v.rs485Baud = c.listSelection(IDC_RS485_BAUD);
+            v.antenna0Baud = c.listSelection(IDC_ANTENNA0_BAUD);
+            v.antenna1Baud = c.listSelection(IDC_ANTENNA1_BAUD);
+            v.dualAntenna = c.checked(IDC_DUAL_ANTENNA);
+            break;
+        case KIND_SINGLE_ANTENNA:
+            v.antenna1Baud = c.listSelection(IDC_ANTENNA0_BAUD);
+            break;
+        case KIND_WIFI:
+            v.antenna0Baud = c.listSelection(IDC_ANTENNA0_BAUD);
+            v.antenna1Baud = c.listSelection(IDC_ANTENNA1_BAUD);
+            v.dualAntenna = c.checked(IDC_DUAL_ANTENNA);
+            v.wifiName = c.text(IDC_WIFI_NAME, 31);
+            v.wifiPassword = c.text(IDC_WIFI_PASSWORD, 31);
+            break;
+    }
+    if (!connects) v.deviceId = c.text(IDC_DEVICE, 31);
+    return v;
+}
+
+void cfgPageApply(CfgPageState& s, CfgPageControls& c, CfgPageLink& link, const WaitLogin& login) {
+    const PageValues v = cfgPageValues(s, c);
+    if (const char* fault = cfgCheckPage(v)) {
+        c.message(fault, nullptr);
+        return;
+    }
+    uint8_t record[CFG_RECORD_AREA];
+    const size_t size = cfgWriteRecord(v, login, record);
+    if (size == 0) return;
+    // Set before sending: the reader may answer while the write still holds us.
+    replyCountdown.store(3);
+    link.sendFrame(record, int(size));
+}
+
+WaitLogin& cfgWaitLogin() {
+    static WaitLogin login;
+    return login;
+}

@@ -1,0 +1,56 @@
+// What the port page and the three reader configuration pages do, over their
+// controls and the link. The Win32 dialog procedures forward their messages
+// here; native tests drive the same functions with recorders.
+#pragma once
+
+#include "cfgPageControls.h"
+#include "configRecord.h"
+#include "deviceInfo.h"
+
+// One page's own state. A page window gets a fresh one when it is created.
+struct CfgPageState {
+    int kind = KIND_PORT_PAGE;  // 0 port page, else the reader kind of the page
+    bool portOpen = false;
+    bool listsFilled = false;    // the lists are filled once per page window
+    bool passwordMasked = true;  // decides the eye picture
+    unsigned inits = 0;          // initialisations so far
+};
+
+constexpr const char* CFG_TEXT_OPEN = "打开串口";
+constexpr const char* CFG_TEXT_CLOSE = "关闭串口";
+constexpr const char* CFG_TEXT_MODE_WAIT = "等待平台连接（默认）";
+constexpr const char* CFG_TEXT_MODE_CONNECT = "主动连接平台";
+constexpr const char* CFG_TEXT_DEVICE_NAME = "设备名称：";
+constexpr const char* CFG_TEXT_DEVICE_ID = "设备ID：";
+// Rate list entries; the index is the baud code.
+constexpr const char* CFG_RATE_TEXTS[5] = {"9600", "19200", "38400", "57600", "115200（默认）"};
+
+// WM_INITDIALOG of the port page.
+void cfgPortPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link);
+// WM_INITDIALOG of a configuration page, sent again for every later reply.
+void cfgConfigPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link,
+                       const DeviceInfo& info);
+
+// Port button 1002: closes an open port, else opens the port and asks the
+// reader for its device information.
+void cfgPagePortButton(CfgPageState& s, CfgPageControls& c, CfgPageLink& link);
+// The port button pressed by the time-out and by a too old reader's reply:
+// it only closes. With a box left open the other may have closed the port
+// already, and a plain press would then open it again and send a request.
+void cfgPageClosePort(CfgPageState& s, CfgPageControls& c, CfgPageLink& link);
+
+// One tick of timer 1: counts the reply down and reports a missing one.
+void cfgPageTick(CfgPageState& s, CfgPageControls& c, CfgPageLink& link);
+
+// Configuration pages only.
+void cfgPageModeList(CfgPageState& s, CfgPageControls& c, const DeviceInfo& info);
+void cfgPageEye(CfgPageState& s, CfgPageControls& c);
+void cfgPageDhcp(CfgPageState& s, CfgPageControls& c);
+void cfgPageApply(CfgPageState& s, CfgPageControls& c, CfgPageLink& link, const WaitLogin& login);
+
+// What Apply reads from the controls of the page.
+PageValues cfgPageValues(const CfgPageState& s, CfgPageControls& c);
+
+// The login Apply writes in mode 0; the main window's system menu changes it.
+// Kept in memory only. User-interface thread only.
+WaitLogin& cfgWaitLogin();

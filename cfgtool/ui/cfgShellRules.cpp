@@ -1,0 +1,32 @@
+#include "cfgShellRules.h"
+
+#include "cfgResourceIds.h"
+#include "configRecord.h"
+
+namespace {
+
+constexpr CfgPageEntry PAGES[] = {
+    {KIND_PORT_PAGE, IDD_PORT_PAGE, 0, 0},
+    {KIND_RS485, IDD_RS485_PAGE, 541, 270},
+    {KIND_SINGLE_ANTENNA, IDD_SINGLE_ANTENNA_PAGE, 402, 201},
+    {KIND_WIFI, IDD_WIFI_PAGE, 521, 260},
+};
+
+}  // namespace
+
+const CfgPageEntry* cfgPageEntry(uint32_t kind) {
+    return kind < sizeof PAGES / sizeof PAGES[0] ? &PAGES[kind] : nullptr;
+}
+
+CfgReplyAction cfgReplyAction(int windowHeight, uint32_t kind) {
+    const bool configShown = windowHeight >= CFG_CONFIG_PAGE_HEIGHT;
+    const bool configKind = kind >= KIND_RS485 && kind <= KIND_WIFI;
+    if (configShown) {
+        // The page shown stays whatever kind a later reply names; kind 0 asks
+        // for the port page again.
+        if (configKind) return CfgReplyAction::ReinitPage;
+        return kind == KIND_PORT_PAGE ? CfgReplyAction::BackToPortPage : CfgReplyAction::Nothing;
+    }
+    // An unknown kind on the port page gets a fresh port page rather than none.
+    return configKind ? CfgReplyAction::GrowToConfigPage : CfgReplyAction::FreshPortPage;
+}

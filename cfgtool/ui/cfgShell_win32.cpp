@@ -1,0 +1,201 @@
+#include "cfgShell_win32.h"
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "cfgFrameThread.h"
+#include "cfgLoginDialog_win32.h"
+#include "cfgPages_win32.h"
+#include "cfgResourceIds.h"
+#include "cfgShellRules.h"
+#include "cfgWindowSide.h"
+#include "configRecord.h"
+#include "serial.h"
+
+namespace {
+
+HINSTANCE instance;
+char title[100];
+char className[100];
+// Read by the frame thread too.
+std::atomic<HWND> mainWindow{nullptr};
+std::atomic<HWND> currentPage{nullptr};
+// User-interface thread only.
+DeviceInfo shownInfo;
+
+constexpr const char* PROPERTY_NAME = "Sorvanta__20220905_QK";
+
+// The frame thread's way to the windows. Every call blocks the frame thread
+// only; the user-interface thread never waits for it, so a box left open
+// cannot hold the windows up.
+class GuiWindowSide : public CfgWindowSide {
+  public:
+    void showMessage(const char* text, const char* caption) override {
+        MessageBoxA(currentPage.load(), text, caption, MB_OK | MB_ICONINFORMATION);
+    }
+    void pressPortButton() override {
+        if (HWND page = currentPage.load()) SendMessageA(page, WM_CFG_CLOSE_PORT, 0, 0);
+    }
+    int32_t currentPortIndex() override {
+        HWND page = currentPage.load();
+        if (!page) return -1;
+        return int32_t(SendDlgItemMessageA(page, IDC_PORT_LIST, CB_GETCURSEL, 0, 0));
+    }
+    void deliverDeviceInfo(const DeviceInfo& info) override {
+        SendMessageA(mainWindow.load(), WM_DEVICE_INFO, 0, reinterpret_cast<LPARAM>(&info));
+    }
+};
+
+// One pair of worker threads per process, also when a test creates the main
+// window more than once: two frame threads would take each other's frames.
+void startWorkers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Never destroyed: the frame thread may use it until the process ends.
+        cfgSetWindowSide(new GuiWindowSide);
+        std::thread(serialReadThread).detach();
+        std::thread(cfgFrameThread).detach();
+    });
+}
+
+void centre(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    SetWindowPos(hwnd, HWND_NOTOPMOST, cfgCentred(GetSystemMetrics(SM_CXSCREEN), w),
+                 cfgCentred(GetSystemMetrics(SM_CYSCREEN), h), 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+}
+
+void destroyCurrentPage() {
+    HWND page = currentPage.exchange(nullptr);
+    if (page) DestroyWindow(page);
+}
+
+void onCreate(HWND hwnd) {
+    INITCOMMONCONTROLSEX icc = {};
+    icc.dwSize = sizeof icc;
+    // The IP-address control's class needs ICC_INTERNET_CLASSES besides 0xFF.
+    icc.dwICC = 0xFF | ICC_INTERNET_CLASSES;
+    InitCommonControlsEx(&icc);
+    startWorkers();
+    SetPropA(hwnd, PROPERTY_NAME, reinterpret_cast<HANDLE>(1));
+    HMENU system = GetSystemMenu(hwnd, FALSE);
+    AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(system, MF_STRING, IDM_WAIT_LOGIN, CFG_TEXT_WAIT_LOGIN_ITEM);
+    cfgPageCreate(hwnd, KIND_PORT_PAGE);
+}
+
+void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
+    shownInfo = info;
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    switch (cfgReplyAction(height, info.kind)) {
+        case CfgReplyAction::FreshPortPage:
+            destroyCurrentPage();
+            cfgPageCreate(hwnd, KIND_PORT_PAGE);
+            break;
+        case CfgReplyAction::GrowToConfigPage: {
+            const CfgPageEntry* e = cfgPageEntry(info.kind);
+            destroyCurrentPage();
+            SetWindowPos(hwnd, nullptr, r.left, r.top - e->movedUp, width, height + e->addedHeight,
+                         SWP_NOZORDER | SWP_FRAMECHANGED);
+            cfgPageCreate(hwnd, e->kind);
+            break;
+        }
+        case CfgReplyAction::ReinitPage:
+            SendMessageA(currentPage.load(), WM_INITDIALOG, 0, 0);
+            break;
+        case CfgReplyAction::BackToPortPage:
+            destroyCurrentPage();
+            SetWindowPos(hwnd, nullptr, 0, 0, CFG_MAIN_WIDTH, CFG_MAIN_HEIGHT,
+                         SWP_NOZORDER | SWP_NOMOVE | SWP_FRAMECHANGED);
+            centre(hwnd);
+            cfgPageCreate(hwnd, KIND_PORT_PAGE);
+            break;
+        case CfgReplyAction::Nothing:
+            break;
+    }
+}
+
+LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    mainWindow.store(hwnd);
+    switch (msg) {
+        case WM_CREATE:
+            onCreate(hwnd);
+            return 0;
+        case WM_DEVICE_INFO:
+            onDeviceInfo(hwnd, *reinterpret_cast<const DeviceInfo*>(lParam));
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == IDM_WAIT_LOGIN) {
+                cfgWaitLoginDialog(hwnd);
+                return 0;
+            }
+            break;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_DESTROY:
+            RemovePropA(hwnd, PROPERTY_NAME);
+            currentPage.store(nullptr);
+            PostQuitMessage(0);
+            return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+HWND cfgShellCreateMainWindow(HINSTANCE inst, int showCommand) {
+    instance = inst;
+    LoadStringA(inst, IDS_CFG_TITLE, title, sizeof title);
+    LoadStringA(inst, IDS_CFG_CLASS, className, sizeof className);
+
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = mainProc;
+    wc.hInstance = inst;
+    wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(IDI_CFG_LARGE));
+    wc.hIconSm = LoadIconA(inst, MAKEINTRESOURCEA(IDI_CFG_SMALL));
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = className;
+    RegisterClassExA(&wc);  // a failure shows as the window failing below
+
+    HWND hwnd = CreateWindowExA(
+        0, className, title,
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CFG_MAIN_X,
+        CFG_MAIN_Y, CFG_MAIN_WIDTH, CFG_MAIN_HEIGHT, nullptr, nullptr, inst, nullptr);
+    if (!hwnd) return nullptr;
+    mainWindow.store(hwnd);
+    centre(hwnd);
+    ShowWindow(hwnd, showCommand);
+    UpdateWindow(hwnd);
+    return hwnd;
+}
+
+int cfgShellMessageLoop() {
+    // No dialog navigation: Tab does not move between a page's controls.
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return int(msg.wParam);
+}
+
+HINSTANCE cfgShellInstance() { return instance; }
+HWND cfgShellMainWindow() { return mainWindow.load(); }
+HWND cfgShellCurrentPage() { return currentPage.load(); }
+void cfgShellSetCurrentPage(HWND page) { currentPage.store(page); }
+const DeviceInfo& cfgShellDeviceInfo() { return shownInfo; }

@@ -1,0 +1,541 @@
+// The pages' behaviour over recorded controls: port handling and the reply
+// time-out, filling a configuration page from a reply, the mode list, the
+// eye, DHCP, and what Apply sends or says.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cfgPageLogic.h"
+#include "pageRecorders.h"
+#include "pageRules.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The settings a reader reports: mode 1 and every field set.
+PageValues readerSettings(int kind) {
+    PageValues v;
+    v.pageKind = kind;
+    v.modeSelection = 1;
+    v.deviceName = "dev001";
+    v.devicePassword = "pw-602417";
+    v.platformIp = {{{10, 0, 0, 9}}, 4};
+    v.platformPort = "8800";
+    v.ipAddress = {{{192, 168, 1, 195}}, 4};
+    v.subnetMask = {{{255, 255, 255, 0}}, 4};
+    v.gateway = {{{192, 168, 1, 1}}, 4};
+    v.rs485Baud = 1;
+    v.antenna0Baud = 2;
+    v.antenna1Baud = 3;
+    v.dualAntenna = true;
+    v.wifiName = "plant-wifi";
+    v.wifiPassword = "wifi-secret";
+    return v;
+}
+
+Bytes recordOf(const PageValues& v) {
+    uint8_t area[CFG_RECORD_AREA];
+    return Bytes(area, area + cfgWriteRecord(v, WaitLogin{}, area));
+}
+
+// A device-information reply as the frame thread hands it over.
+DeviceInfo reply(int kind, Bytes record, uint32_t version = 2, int32_t deviceId = -2,
+                 int32_t portIndex = 1) {
+    const size_t idAt = kind == KIND_WIFI ? REC_WIFI_DEVICE_ID : REC_DEVICE_ID;
+    for (int i = 0; i < 4; ++i)
+        record[idAt + size_t(i)] = uint8_t(uint32_t(deviceId) >> (24 - 8 * i));
+    DeviceInfo info;
+    info.portIndex = portIndex;
+    info.kind = uint32_t(kind);
+    info.version = version;
+    std::memcpy(info.payload, "SIM V2.1", 8);
+    info.payload[CFG_INFO_KIND_AT] = uint8_t(kind);
+    std::memcpy(info.payload + CFG_PAYLOAD_RECORD_AT, record.data(), record.size());
+    info.payloadLength = uint32_t(CFG_PAYLOAD_RECORD_AT + record.size());
+    return info;
+}
+
+class PageTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        replyCountdown.store(0);
+        cfgWaitLogin() = WaitLogin{};
+        link.ports = (1u << 2) | (1u << 9);  // COM3, COM10
+    }
+    void TearDown() override { replyCountdown.store(0); }
+
+    void portPage() {
+        s.kind = KIND_PORT_PAGE;
+        cfgPortPageInit(s, c, link);
+    }
+    void configPage(const DeviceInfo& reply) {
+        info = reply;
+        s.kind = int(reply.kind);
+        cfgConfigPageInit(s, c, link, info);
+    }
+    void configPage(int kind, uint8_t mode = 1) {
+        PageValues v = readerSettings(kind);
+        v.modeSelection = mode;
+        Bytes rec = recordOf(v);
+        if (mode == 0) {  // the reader still reports its name and password
+            std::strncpy(reinterpret_cast<char*>(&rec[REC_DEVICE_NAME]), "dev001", 32);
+        }
+        configPage(reply(kind, rec));
+    }
+    void press() { cfgPagePortButton(s, c, link); }
+    void tick(int n) {
+        for (int i = 0; i < n; ++i) cfgPageTick(s, c, link);
+    }
+    void selectMode(int entry) {
+        c.listSelect(IDC_MODE, entry);
+        cfgPageModeList(s, c, info);
+    }
+    void apply() { cfgPageApply(s, c, link, cfgWaitLogin()); }
+    std::vector<std::string> messageTexts() {
+        std::vector<std::string> out;
+        for (const auto& m : c.messages) out.push_back(m.text);
+        return out;
+    }
+
+    FakeControls c;
+    FakeLink link;
+    CfgPageState s;
+    DeviceInfo info;
+};
+
+const int PLATFORM_SET[] = {IDC_PASSWORD_LABEL,    IDC_DEVICE_PASSWORD, IDC_EYE,
+                            IDC_PLATFORM_IP_LABEL, IDC_PLATFORM_IP,     IDC_PLATFORM_PORT_LABEL,
+                            IDC_PLATFORM_PORT};
+
+// Port page
+
+TEST_F(PageTest, PortPageListsTheFreePortsSelectsTheFirstAndOpensItOnThePress) {
+    portPage();
+    EXPECT_EQ(c.at[IDC_PORT_LIST].entries, (std::vector<std::string>{"COM3", "COM10"}));
+    EXPECT_EQ(c.at[IDC_PORT_LIST].selection, 0);
+    EXPECT_EQ(c.becameCurrent, 1);
+    EXPECT_FALSE(s.portOpen);
+
+    press();
+    EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM3"}));
+    EXPECT_EQ(link.requests, 1);
+    EXPECT_EQ(link.countdownAtSend, (std::vector<int32_t>{3}));
+    EXPECT_TRUE(s.portOpen);
+    EXPECT_TRUE(c.timerRunning);
+    EXPECT_EQ(c.at[IDC_PORT_BUTTON].text, "关闭串口");
+    EXPECT_FALSE(c.at[IDC_PORT_LIST].enabled);
+    EXPECT_TRUE(c.messages.empty());
+}
+
+TEST_F(PageTest, PortThatCannotBeOpenedIsReportedWithoutCaptionAndNothingChanges) {
+    link.ports = 0;
+    portPage();
+    link.openSucceeds = false;
+    press();
+    EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\"}));  // empty list, empty name
+    ASSERT_EQ(c.messages.size(), 1u);
+    EXPECT_EQ(c.messages[0].text, "打开串口失败");
+    EXPECT_FALSE(c.messages[0].captioned);
+    EXPECT_EQ(link.requests, 0);
+    EXPECT_FALSE(s.portOpen);
+    EXPECT_FALSE(c.timerRunning);
+    EXPECT_TRUE(c.at[IDC_PORT_LIST].enabled);
+}
+
+TEST_F(PageTest, SilentReaderIsReportedOnceOnTheThirdTickAndThePortCloses) {
+    portPage();
+    press();
+    tick(2);
+    EXPECT_TRUE(c.messages.empty());
+    tick(1);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"不能和设备正常通信，请检查设备是否上电"}));
+    EXPECT_FALSE(c.messages[0].captioned);
+    EXPECT_EQ(link.closes, 1);
+    EXPECT_FALSE(s.portOpen);
+    EXPECT_FALSE(c.timerRunning);
+    EXPECT_EQ(c.at[IDC_PORT_BUTTON].text, "打开串口");
+    EXPECT_TRUE(c.at[IDC_PORT_LIST].enabled);
+    tick(5);
+    EXPECT_EQ(c.messages.size(), 1u);
+}
+
+TEST_F(PageTest, ReplyClearingTheCountdownEndsTheWait) {
+    portPage();
+    press();
+    tick(1);
+    replyCountdown.store(0);  // the frame thread took a reply
+    tick(5);
+    EXPECT_TRUE(c.messages.empty());
+    EXPECT_EQ(link.closes, 0);
+}
+
+TEST_F(PageTest, PressWhileWaitingClosesAtOnceAndTheNextOpenWaitsAnew) {
+    portPage();
+    press();
+    tick(2);
+    press();
+    EXPECT_EQ(link.closes, 1);
+    EXPECT_FALSE(c.timerRunning);
+    press();
+    EXPECT_EQ(link.countdownAtSend, (std::vector<int32_t>{3, 3}));
+    tick(2);
+    EXPECT_TRUE(c.messages.empty());
+}
+
+TEST_F(PageTest, CloseOnlyPressLeavesAClosedPortClosed) {
+    portPage();
+    cfgPageClosePort(s, c, link);
+    EXPECT_TRUE(link.opened.empty());
+    EXPECT_EQ(link.requests, 0);
+    press();
+    cfgPageClosePort(s, c, link);
+    EXPECT_EQ(link.closes, 1);
+    EXPECT_FALSE(s.portOpen);
+}
+
+TEST_F(PageTest, ReplyArrivingWhileTheTimeOutIsShownKeepsThePortItReopened) {
+    configPage(KIND_RS485);
+    press();
+    press();  // asks again
+    tick(2);
+    c.whileBoxOpen = [&] {
+        replyCountdown.store(0);
+        cfgConfigPageInit(s, c, link, info);
+    };
+    tick(1);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"不能和设备正常通信，请检查设备是否上电"}));
+    EXPECT_EQ(link.closes, 1);  // the operator's close only
+    EXPECT_TRUE(s.portOpen);
+    EXPECT_TRUE(c.timerRunning);
+    EXPECT_TRUE(c.at[IDC_APPLY].enabled);
+}
+
+// Configuration pages: initialisation
+
+TEST_F(PageTest, EveryKindFillsItsControlsFromTheReply) {
+    struct Case {
+        int kind;
+        std::vector<std::pair<int, int>> rateSelections;
+        bool dual;
+    };
+    const Case cases[] = {
+        {KIND_RS485, {{IDC_RS485_BAUD, 1}, {IDC_ANTENNA0_BAUD, 2}, {IDC_ANTENNA1_BAUD, 3}}, true},
+        // The single-antenna page shows the second antenna's byte in list 1013.
+        {KIND_SINGLE_ANTENNA, {{IDC_ANTENNA0_BAUD, 3}}, false},
+        {KIND_WIFI, {{IDC_ANTENNA0_BAUD, 2}, {IDC_ANTENNA1_BAUD, 3}}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        c = FakeControls{};
+        s = CfgPageState{};
+        link = FakeLink{};
+        link.ports = (1u << 2) | (1u << 9);
+        configPage(k.kind);
+
+        EXPECT_EQ(c.becameCurrent, 1);
+        EXPECT_EQ(c.at[IDC_PORT_LIST].selection, 1);
+        EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM10"}));
+        EXPECT_EQ(link.requests, 0);
+        EXPECT_TRUE(s.portOpen);
+        EXPECT_TRUE(c.timerRunning);
+        EXPECT_FALSE(c.at[IDC_PORT_LIST].enabled);
+        EXPECT_EQ(c.at[IDC_VERSION].text, "SIM V2.1");
+        EXPECT_EQ(c.at[IDC_PORT_BUTTON].text, "关闭串口");
+
+        EXPECT_EQ(c.shownAddress(IDC_IP_ADDRESS), "192.168.1.195");
+        EXPECT_EQ(c.shownAddress(IDC_SUBNET_MASK), "255.255.255.0");
+        EXPECT_EQ(c.shownAddress(IDC_GATEWAY), "192.168.1.1");
+        for (auto [id, sel] : k.rateSelections) {
+            EXPECT_EQ(c.at[id].entries, (std::vector<std::string>{"9600", "19200", "38400", "57600",
+                                                                  "115200（默认）"}));
+            EXPECT_EQ(c.at[id].selection, sel) << id;
+            EXPECT_TRUE(c.at[id].enabled);
+        }
+        EXPECT_EQ(c.at.count(IDC_RS485_BAUD) > 0, k.kind == KIND_RS485);
+        EXPECT_EQ(c.at[IDC_DUAL_ANTENNA].checked, k.dual);
+
+        EXPECT_EQ(c.at[IDC_MODE].entries,
+                  (std::vector<std::string>{"等待平台连接（默认）", "主动连接平台"}));
+        EXPECT_EQ(c.at[IDC_MODE].selection, 1);
+        EXPECT_EQ(c.at[IDC_DEVICE_LABEL].text, "设备名称：");
+        EXPECT_EQ(c.at[IDC_DEVICE].text, "dev001");
+        EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].text, "pw-602417");
+        EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].passwordChar, '*');
+        EXPECT_TRUE(c.eyeMasked);
+        EXPECT_EQ(c.shownAddress(IDC_PLATFORM_IP), "10.0.0.9");
+        EXPECT_EQ(c.at[IDC_PLATFORM_PORT].text, "8800");
+        for (int id : PLATFORM_SET) EXPECT_TRUE(c.at[id].visible) << id;
+        EXPECT_TRUE(c.at[IDC_APPLY].enabled);
+
+        if (k.kind == KIND_WIFI) {
+            EXPECT_EQ(c.at[IDC_WIFI_NAME].text, "plant-wifi");
+            EXPECT_EQ(c.at[IDC_WIFI_PASSWORD].text, "wifi-secret");
+            EXPECT_FALSE(c.at[IDC_DHCP].checked);
+        } else {
+            EXPECT_EQ(c.at.count(IDC_WIFI_NAME), 0u);
+        }
+    }
+}
+
+TEST_F(PageTest, Mode0ShowsTheDeviceIdFromReaderVersion2OnExceptOnTheWifiPage) {
+    struct Case {
+        int kind;
+        uint32_t version;
+        const char* shown;
+    } const cases[] = {
+        {KIND_RS485, 1, "0"},           {KIND_RS485, 2, "-2"}, {KIND_SINGLE_ANTENNA, 1, "0"},
+        {KIND_SINGLE_ANTENNA, 3, "-2"}, {KIND_WIFI, 1, "-2"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.kind) + " v" + std::to_string(k.version));
+        c = FakeControls{};
+        s = CfgPageState{};
+        PageValues v = readerSettings(k.kind);
+        v.modeSelection = 0;
+        configPage(reply(k.kind, recordOf(v), k.version));
+        EXPECT_EQ(c.at[IDC_MODE].selection, 0);
+        EXPECT_EQ(c.at[IDC_DEVICE_LABEL].text, "设备ID：");
+        EXPECT_EQ(c.at[IDC_DEVICE].text, k.shown);
+        for (int id : PLATFORM_SET) EXPECT_FALSE(c.at[id].visible) << id;
+    }
+}
+
+TEST_F(PageTest, WifiReplyWithDhcpShowsOnlyTheAddressAndNoneEditable) {
+    PageValues v = readerSettings(KIND_WIFI);
+    Bytes rec = recordOf(v);
+    rec[REC_DHCP] = 1;
+    configPage(reply(KIND_WIFI, rec));
+    EXPECT_TRUE(c.at[IDC_DHCP].checked);
+    EXPECT_EQ(c.shownAddress(IDC_IP_ADDRESS), "192.168.1.195");
+    EXPECT_EQ(c.shownAddress(IDC_SUBNET_MASK), "");
+    EXPECT_EQ(c.shownAddress(IDC_GATEWAY), "");
+    for (int id : {IDC_IP_ADDRESS, IDC_SUBNET_MASK, IDC_GATEWAY}) EXPECT_FALSE(c.at[id].enabled);
+}
+
+TEST_F(PageTest, LaterReplyRefillsThePageWithoutAddingListEntriesAgain) {
+    configPage(KIND_RS485);
+    c.type(IDC_DEVICE, "typed");
+    PageValues v = readerSettings(KIND_RS485);
+    v.deviceName = "second";
+    Bytes rec = recordOf(v);
+    rec[REC_ANTENNA0_BAUD] = 7;  // no such rate
+    configPage(reply(KIND_RS485, rec));
+    EXPECT_EQ(c.at[IDC_DEVICE].text, "second");
+    EXPECT_EQ(c.at[IDC_ANTENNA0_BAUD].selection, -1);
+    EXPECT_EQ(c.at[IDC_ANTENNA0_BAUD].entries.size(), 5u);
+    EXPECT_EQ(c.at[IDC_MODE].entries.size(), 2u);
+    EXPECT_EQ(c.at[IDC_PORT_LIST].entries.size(), 2u);
+}
+
+// Configuration pages: port button
+
+TEST_F(PageTest, CloseDisablesTheSettingsKeepingThemAndOpenClearsThemForTheNextReply) {
+    configPage(KIND_WIFI);
+    c.setChecked(IDC_DHCP, true);
+    press();
+    EXPECT_EQ(link.closes, 1);
+    EXPECT_FALSE(c.timerRunning);
+    EXPECT_EQ(c.at[IDC_PORT_BUTTON].text, "打开串口");
+    EXPECT_TRUE(c.at[IDC_PORT_LIST].enabled);
+    for (int id : {IDC_IP_ADDRESS, IDC_SUBNET_MASK, IDC_GATEWAY, IDC_ANTENNA0_BAUD,
+                   IDC_ANTENNA1_BAUD, IDC_DUAL_ANTENNA, IDC_DUAL_WARNING, IDC_MODE, IDC_DEVICE,
+                   IDC_DEVICE_PASSWORD, IDC_EYE, IDC_PLATFORM_IP, IDC_PLATFORM_PORT, IDC_APPLY,
+                   IDC_WIFI_NAME, IDC_WIFI_PASSWORD, IDC_DHCP})
+        EXPECT_FALSE(c.at[id].enabled) << id;
+    EXPECT_EQ(c.at[IDC_DEVICE].text, "dev001");
+
+    press();
+    EXPECT_EQ(link.requests, 1);
+    EXPECT_EQ(link.countdownAtSend.back(), 3);
+    EXPECT_EQ(c.at[IDC_VERSION].text, "");
+    for (int id : {IDC_IP_ADDRESS, IDC_SUBNET_MASK, IDC_GATEWAY})
+        EXPECT_EQ(c.shownAddress(id), "") << id;
+    for (int id : {IDC_ANTENNA0_BAUD, IDC_ANTENNA1_BAUD, IDC_MODE})
+        EXPECT_EQ(c.at[id].selection, -1) << id;
+    EXPECT_FALSE(c.at[IDC_DUAL_ANTENNA].checked);
+    EXPECT_TRUE(c.at[IDC_DHCP].checked);
+    EXPECT_EQ(c.at[IDC_WIFI_NAME].text, "");
+    EXPECT_EQ(c.at[IDC_WIFI_PASSWORD].text, "");
+    EXPECT_FALSE(c.at[IDC_DEVICE_LABEL].visible);
+    EXPECT_FALSE(c.at[IDC_DEVICE].visible);
+    for (int id : PLATFORM_SET) EXPECT_FALSE(c.at[id].visible) << id;
+    EXPECT_FALSE(c.at[IDC_APPLY].enabled);  // until the reply re-initialises the page
+}
+
+TEST_F(PageTest, CloseInMode0LeavesTheHiddenPlatformSetAlone) {
+    configPage(KIND_RS485, 0);
+    press();
+    EXPECT_FALSE(c.at[IDC_DEVICE].enabled);
+    for (int id : {IDC_DEVICE_PASSWORD, IDC_EYE, IDC_PLATFORM_IP, IDC_PLATFORM_PORT})
+        EXPECT_TRUE(c.at[id].enabled) << id;
+}
+
+// Mode list, eye, DHCP
+
+TEST_F(PageTest, ModeListRefillsFromTheStoredReplyAndMasksThePasswordAgain) {
+    configPage(reply(KIND_RS485, recordOf(readerSettings(KIND_RS485)), 1));
+    c.type(IDC_DEVICE, "typed");
+    c.type(IDC_DEVICE_PASSWORD, "typed");
+    cfgPageEye(s, c);
+    ASSERT_EQ(c.at[IDC_DEVICE_PASSWORD].passwordChar, 0);
+
+    cfgPageModeList(s, c, info);  // any notification, selection still entry 1
+    EXPECT_EQ(c.at[IDC_DEVICE].text, "dev001");
+    EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].text, "pw-602417");
+    EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].passwordChar, '*');
+    EXPECT_TRUE(c.eyeMasked);
+    EXPECT_TRUE(s.passwordMasked);
+
+    // Entry 0 shows the stored ID even from a version-1 reader.
+    selectMode(0);
+    EXPECT_EQ(c.at[IDC_DEVICE_LABEL].text, "设备ID：");
+    EXPECT_EQ(c.at[IDC_DEVICE].text, "-2");
+    for (int id : PLATFORM_SET) EXPECT_FALSE(c.at[id].visible) << id;
+
+    selectMode(1);
+    EXPECT_EQ(c.at[IDC_DEVICE_LABEL].text, "设备名称：");
+    for (int id : PLATFORM_SET) EXPECT_TRUE(c.at[id].visible) << id;
+}
+
+TEST_F(PageTest, EyeTogglesMaskingAndCutsThePasswordTo29Characters) {
+    configPage(KIND_SINGLE_ANTENNA);
+    c.type(IDC_DEVICE_PASSWORD, std::string(35, 'p'));
+    cfgPageEye(s, c);
+    EXPECT_FALSE(s.passwordMasked);
+    EXPECT_FALSE(c.eyeMasked);
+    EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].passwordChar, 0);
+    EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].text, std::string(29, 'p'));
+    cfgPageEye(s, c);
+    EXPECT_TRUE(c.eyeMasked);
+    EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].passwordChar, '*');
+}
+
+TEST_F(PageTest, DhcpCheckedClearsAndLocksTheAddressesUncheckedFreesThemEmpty) {
+    configPage(KIND_WIFI);
+    c.setChecked(IDC_DHCP, true);
+    cfgPageDhcp(s, c);
+    for (int id : {IDC_IP_ADDRESS, IDC_SUBNET_MASK, IDC_GATEWAY}) {
+        EXPECT_FALSE(c.at[id].enabled);
+        EXPECT_EQ(c.shownAddress(id), "");
+    }
+    c.setChecked(IDC_DHCP, false);
+    cfgPageDhcp(s, c);
+    for (int id : {IDC_IP_ADDRESS, IDC_SUBNET_MASK, IDC_GATEWAY}) {
+        EXPECT_TRUE(c.at[id].enabled);
+        EXPECT_EQ(c.shownAddress(id), "");
+    }
+}
+
+// Apply
+
+TEST_F(PageTest, ApplyOnAnUneditedPageSendsBackWhatTheReaderReported) {
+    for (int kind : {KIND_RS485, KIND_SINGLE_ANTENNA, KIND_WIFI}) {
+        SCOPED_TRACE(kind);
+        c = FakeControls{};
+        s = CfgPageState{};
+        link = FakeLink{};
+        const Bytes reported = recordOf(readerSettings(kind));
+        configPage(reply(kind, reported));
+        apply();
+        EXPECT_TRUE(c.messages.empty());
+        ASSERT_EQ(link.frames.size(), 1u);
+        // Mode 1 sends deviceId as 0, which is how the reported record was built.
+        EXPECT_EQ(link.frames[0], reported);
+        EXPECT_EQ(link.countdownAtSend, (std::vector<int32_t>{3}));
+    }
+}
+
+TEST_F(PageTest, Mode0ApplyWritesTheWaitLoginAndTheTypedDeviceId) {
+    configPage(KIND_RS485);
+    cfgWaitLogin() = WaitLogin{"ops", "pw9"};
+    selectMode(0);
+    c.type(IDC_DEVICE, "1234");
+    apply();
+    ASSERT_EQ(link.frames.size(), 1u);
+    const Bytes& r = link.frames[0];
+    EXPECT_EQ(r[REC_CONNECT_MODE], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[REC_DEVICE_NAME])), "ops");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[REC_DEVICE_PASSWORD])), "pw9");
+    EXPECT_EQ(Bytes(r.begin() + REC_PLATFORM_IP, r.begin() + REC_PLATFORM_PORT + 2), Bytes(6, 0));
+    EXPECT_EQ(Bytes(r.begin() + REC_DEVICE_ID, r.end()), (Bytes{0x00, 0x00, 0x04, 0xD2}));
+}
+
+TEST_F(PageTest, SingleAntennaListWritesTheSecondAntennaByte) {
+    configPage(KIND_SINGLE_ANTENNA);
+    c.listSelect(IDC_ANTENNA0_BAUD, 1);
+    apply();
+    ASSERT_EQ(link.frames.size(), 1u);
+    EXPECT_EQ(link.frames[0][REC_ANTENNA0_BAUD], 0);
+    EXPECT_EQ(link.frames[0][REC_ANTENNA1_BAUD], 1);
+}
+
+TEST_F(PageTest, WifiWithDhcpSendsZeroAddressesWhateverTheControlsShow) {
+    configPage(KIND_WIFI);
+    c.setChecked(IDC_DHCP, true);  // checked without its handler: the controls keep addresses
+    apply();
+    ASSERT_EQ(link.frames.size(), 1u);
+    const Bytes& r = link.frames[0];
+    EXPECT_EQ(r.size(), 157u);
+    EXPECT_EQ(r[REC_DHCP], 1);
+    EXPECT_EQ(Bytes(r.begin() + REC_IP_ADDRESS, r.begin() + REC_GATEWAY + 4), Bytes(12, 0));
+}
+
+TEST_F(PageTest, EachFailedCheckShowsItsMessageAndSendsNothing) {
+    struct Case {
+        int kind;
+        uint8_t mode;
+        std::function<void(PageTest&)> edit;
+        const char* message;
+    };
+    auto clearAddress = [](int id) { return [id](PageTest& t) { t.c.clearAddress(id); }; };
+    auto empty = [](int id) { return [id](PageTest& t) { t.c.type(id, ""); }; };
+    const Case cases[] = {
+        {KIND_RS485, 1, clearAddress(IDC_PLATFORM_IP), "平台IP格式不对"},
+        {KIND_RS485, 1, empty(IDC_PLATFORM_PORT), "平台端口不能为空"},
+        {KIND_SINGLE_ANTENNA, 1, empty(IDC_DEVICE), "设备名称不能为空"},
+        {KIND_WIFI, 1, empty(IDC_DEVICE_PASSWORD), "设备密码不能为空"},
+        {KIND_RS485, 1, clearAddress(IDC_SUBNET_MASK), "IP格式不对"},
+        {KIND_SINGLE_ANTENNA, 0, clearAddress(IDC_GATEWAY), "IP格式不对"},
+        // Unchecking DHCP leaves the addresses empty.
+        {KIND_WIFI, 1,
+         [](PageTest& t) {
+             t.c.setChecked(IDC_DHCP, true);
+             cfgPageDhcp(t.s, t.c);
+             t.c.setChecked(IDC_DHCP, false);
+             cfgPageDhcp(t.s, t.c);
+         },
+         "IP格式不对"},
+        // With DHCP the addresses are not checked; the WIFI name is next.
+        {KIND_WIFI, 1,
+         [](PageTest& t) {
+             t.c.setChecked(IDC_DHCP, true);
+             cfgPageDhcp(t.s, t.c);
+             t.c.type(IDC_WIFI_NAME, "");
+         },
+         "WIFI名称不能为空"},
+        {KIND_WIFI, 0, empty(IDC_WIFI_PASSWORD), "WIFI密码不能为空"},
+        {KIND_RS485, 0, empty(IDC_DEVICE), "设备ID不能为空"},
+        {KIND_WIFI, 0, empty(IDC_DEVICE), "设备ID不能为空"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.kind) + " " + k.message);
+        c = FakeControls{};
+        s = CfgPageState{};
+        link = FakeLink{};
+        replyCountdown.store(0);
+        configPage(k.kind, k.mode);
+        k.edit(*this);
+        apply();
+        ASSERT_EQ(c.messages.size(), 1u);
+        EXPECT_EQ(c.messages[0].text, k.message);
+        EXPECT_FALSE(c.messages[0].captioned);
+        EXPECT_TRUE(link.frames.empty());
+        EXPECT_EQ(replyCountdown.load(), 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Recorders standing in for a page's controls and for the link, so the pages'
+// behaviour runs without a window system. Controls start as the templates
+// create them: enabled, the platform set hidden.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cfgPageControls.h"
+#include "cfgResourceIds.h"
+#include "deviceInfo.h"
+
+struct FakeControl {
+    std::string text;
+    bool enabled = true;
+    bool visible = true;
+    bool checked = false;
+    std::vector<std::string> entries;
+    int selection = -1;
+    CfgIpEntry address;
+    char passwordChar = 0;
+};
+
+struct ShownMessage {
+    std::string text;
+    bool captioned;
+    std::string caption;
+};
+
+class FakeControls : public CfgPageControls {
+  public:
+    FakeControls() {
+        for (int id : {IDC_PASSWORD_LABEL, IDC_DEVICE_PASSWORD, IDC_EYE, IDC_PLATFORM_IP_LABEL,
+                       IDC_PLATFORM_IP, IDC_PLATFORM_PORT_LABEL, IDC_PLATFORM_PORT})
+            at[id].visible = false;
+    }
+    std::map<int, FakeControl> at;
+    std::vector<ShownMessage> messages;
+    bool timerRunning = false;
+    bool eyeMasked = false;
+    int becameCurrent = 0;
+    // Runs while a box is open, as other messages do in its modal loop.
+    std::function<void()> whileBoxOpen;
+
+    std::string text(int id, size_t maxChars) override { return at[id].text.substr(0, maxChars); }
+    void setText(int id, const std::string& t) override { at[id].text = t; }
+    void enable(int id, bool on) override { at[id].enabled = on; }
+    void show(int id, bool on) override { at[id].visible = on; }
+    bool checked(int id) override { return at[id].checked; }
+    void setChecked(int id, bool on) override { at[id].checked = on; }
+    void listAdd(int id, const std::string& entry) override { at[id].entries.push_back(entry); }
+    // As an editable combo box: the edit shows the selected entry, or nothing.
+    void listSelect(int id, int index) override {
+        FakeControl& c = at[id];
+        c.selection = (index >= 0 && size_t(index) < c.entries.size()) ? index : -1;
+        c.text = c.selection >= 0 ? c.entries[size_t(c.selection)] : "";
+    }
+    int listSelection(int id) override { return at[id].selection; }
+    CfgIpEntry address(int id) override { return at[id].address; }
+    void setAddress(int id, const CfgIp& ip) override { at[id].address = {ip, 4}; }
+    void clearAddress(int id) override { at[id].address = CfgIpEntry{}; }
+    void setPasswordChar(int id, char c) override { at[id].passwordChar = c; }
+    void setEyePicture(bool masked) override { eyeMasked = masked; }
+    void startTimer() override { timerRunning = true; }
+    void stopTimer() override { timerRunning = false; }
+    void message(const char* text, const char* caption) override {
+        messages.push_back({text, caption != nullptr, caption ? caption : ""});
+        if (whileBoxOpen) whileBoxOpen();
+    }
+    void becomeCurrentPage() override { ++becameCurrent; }
+
+    // What an operator does.
+    void type(int id, const std::string& t) { at[id].text = t; }
+    void typeAddress(int id, uint8_t a, uint8_t b, uint8_t c, uint8_t d, int filled = 4) {
+        at[id].address = {{{a, b, c, d}}, filled};
+    }
+    std::string shownAddress(int id) const {
+        const CfgIpEntry& e = at.at(id).address;
+        if (e.filledFields == 0) return "";
+        return std::to_string(e.ip.octet[0]) + "." + std::to_string(e.ip.octet[1]) + "." +
+               std::to_string(e.ip.octet[2]) + "." + std::to_string(e.ip.octet[3]);
+    }
+};
+
+class FakeLink : public CfgPageLink {
+  public:
+    uint32_t ports = 0;
+    bool openSucceeds = true;
+    std::vector<std::string> opened;
+    int closes = 0;
+    int requests = 0;
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<int32_t> countdownAtSend;
+
+    uint32_t probePorts() override { return ports; }
+    bool open(const char* path) override {
+        opened.push_back(path);
+        return openSucceeds;
+    }
+    void close() override { ++closes; }
+    void sendRequest() override {
+        ++requests;
+        countdownAtSend.push_back(replyCountdown.load());
+    }
+    void sendFrame(const uint8_t* payload, int length) override {
+        frames.emplace_back(payload, payload + length);
+        countdownAtSend.push_back(replyCountdown.load());
+    }
+};

@@ -1,0 +1,248 @@
+// sorvanta-cfg's main window and port page under Wine, the line to the
+// reader a pty pair: start, a port that cannot be opened, a silent reader, a
+// too old one, replies that select no configuration page, and a box left open
+// while more bytes arrive.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "cfgGui_win32.h"
+#include "cfgResourceIds.h"
+#include "cfgShellRules.h"
+
+namespace {
+
+const char* const NO_ANSWER = "不能和设备正常通信，请检查设备是否上电";
+const char* const OLD_READER = "网络读卡器版本低，请用旧版本的配置工具";
+
+class PortPage : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_FALSE(toolPort().empty()) << "run through comPair.sh"; }
+    void TearDown() override {
+        for (const MessageBoxSeen& b : gui.watch().takeBoxes())
+            ADD_FAILURE() << "unexpected message box: " << b.caption << " / " << b.text;
+    }
+    // Opens the tool's port from the page shown.
+    void open() {
+        ASSERT_TRUE(gui.selectPort(toolPort())) << toolPort() << " is not listed";
+        gui.click(IDC_PORT_BUTTON);
+    }
+    bool waitForBoxes(size_t n, std::vector<MessageBoxSeen>& seen, int ms = 5000) {
+        return guiWaitUntil(
+            [&] {
+                for (const MessageBoxSeen& b : gui.watch().takeBoxes()) seen.push_back(b);
+                return seen.size() >= n;
+            },
+            ms);
+    }
+    // Pumps until the window shows a page other than before.
+    bool waitForNewPage(HWND before, int ms = 5000) {
+        return guiWaitUntil([&] { return gui.page() && gui.page() != before; }, ms);
+    }
+    int childPages() {
+        int n = 0;
+        for (HWND c = GetWindow(gui.main(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++n;
+        return n;
+    }
+    void expectFirstWindow() {
+        const RECT r = gui.windowRect();
+        EXPECT_EQ(r.right - r.left, CFG_MAIN_WIDTH);
+        EXPECT_EQ(r.bottom - r.top, CFG_MAIN_HEIGHT);
+        EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - CFG_MAIN_WIDTH) / 2);
+        EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - CFG_MAIN_HEIGHT) / 2);
+    }
+    void expectClosedPortPage() {
+        EXPECT_EQ(gui.pageKind(), 0);
+        EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "打开串口");
+        EXPECT_TRUE(gui.enabled(IDC_PORT_LIST));
+    }
+
+    CfgGui gui;
+};
+
+TEST_F(PortPage, StartsCentredWithThePortPageListingTheFreePorts) {
+    char cls[32] = {};
+    GetClassNameA(gui.main(), cls, sizeof cls);
+    EXPECT_STREQ(cls, "Sorvanta");
+    EXPECT_EQ(windowText(gui.main()), "Pelliscope V3.0");
+    EXPECT_EQ(GetACP(), 936u);
+    EXPECT_EQ(GetPropA(gui.main(), "Sorvanta__20220905_QK"), reinterpret_cast<HANDLE>(1));
+    const LONG style = GetWindowLongA(gui.main(), GWL_STYLE);
+    EXPECT_EQ(style & WS_THICKFRAME, 0);
+    EXPECT_NE(style & WS_MAXIMIZEBOX, 0);
+    expectFirstWindow();
+
+    EXPECT_EQ(GetParent(gui.page()), gui.main());
+    EXPECT_EQ(childPages(), 1);
+    EXPECT_EQ(gui.text(IDC_PORT_BUTTON),
+              std::string("\xB4\xF2\xBF\xAA\xB4\xAE\xBF\xDA"));  // 打开串口
+    const std::vector<std::string> ports = gui.entries(IDC_PORT_LIST);
+    EXPECT_NE(std::find(ports.begin(), ports.end(), toolPort()), ports.end());
+    EXPECT_NE(std::find(ports.begin(), ports.end(), peerPort()), ports.end());
+    EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end()));
+    EXPECT_EQ(gui.selection(IDC_PORT_LIST), 0);
+
+    // The mode-0 login settings hang in the system menu.
+    HMENU system = GetSystemMenu(gui.main(), FALSE);
+    char item[64] = {};
+    GetMenuStringA(system, IDM_WAIT_LOGIN, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "模式0登录设置...");
+    guiScreenshot(gui.main(), "port-page");
+}
+
+TEST_F(PortPage, PortThatCannotBeOpenedIsReportedAndThePageStaysClosed) {
+    gui.setText(IDC_PORT_LIST, "COM99");
+    gui.click(IDC_PORT_BUTTON);
+    std::vector<MessageBoxSeen> seen;
+    ASSERT_TRUE(waitForBoxes(1, seen, 1000));
+    EXPECT_EQ(seen[0].text, "打开串口失败");
+    EXPECT_TRUE(seen[0].infoIcon);
+    EXPECT_TRUE(seen[0].onCallerThread);
+    expectClosedPortPage();
+}
+
+TEST_F(PortPage, SilentReaderIsReportedOnceAfterThreeSecondsAndThePortCloses) {
+    ASSERT_TRUE(SimReader::available());
+    SimReader reader;
+    ASSERT_TRUE(reader.start(1, 2, true));
+    const DWORD start = GetTickCount();
+    open();
+    EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
+    EXPECT_FALSE(gui.enabled(IDC_PORT_LIST));
+    EXPECT_TRUE(reader.waitForLine("info asked", 3000));
+
+    std::vector<MessageBoxSeen> seen;
+    ASSERT_TRUE(waitForBoxes(1, seen, 6000));
+    const DWORD after = GetTickCount() - start;
+    EXPECT_GE(after, 2500u);
+    EXPECT_EQ(seen[0].text, NO_ANSWER);
+    EXPECT_TRUE(seen[0].onCallerThread);
+    expectClosedPortPage();
+    guiPump(2500);  // the timer is gone: no second report
+    EXPECT_TRUE(gui.watch().takeBoxes().empty());
+}
+
+TEST_F(PortPage, TooOldReaderIsReportedAndThePortCloses) {
+    ASSERT_TRUE(SimReader::available());
+    SimReader reader;
+    ASSERT_TRUE(reader.start(2, 0));
+    const HWND page = gui.page();
+    open();
+    std::vector<MessageBoxSeen> seen;
+    ASSERT_TRUE(waitForBoxes(1, seen));
+    EXPECT_EQ(seen[0].text, OLD_READER);
+    EXPECT_EQ(seen[0].caption, "提示");
+    EXPECT_TRUE(seen[0].infoIcon);
+    EXPECT_FALSE(seen[0].onCallerThread);  // the frame thread's box
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.text(IDC_PORT_BUTTON) == "打开串口"; }, 2000));
+    EXPECT_EQ(gui.page(), page);
+    expectClosedPortPage();
+    expectFirstWindow();
+}
+
+TEST_F(PortPage, TooOldReadersBoxLeftOpenPastTheTimeOutDoesNotOpenThePortAgain) {
+    ASSERT_TRUE(SimReader::available());
+    SimReader reader;
+    ASSERT_TRUE(reader.start(2, 0));
+    gui.watch().holdBoxes(true);
+    open();
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.watch().heldBoxes() == 1; }, 5000));
+    gui.tick(3);  // the operator leaves the box open for three seconds
+    std::vector<MessageBoxSeen> seen;
+    ASSERT_TRUE(waitForBoxes(2, seen, 2000));
+    EXPECT_EQ(seen[0].text, OLD_READER);
+    EXPECT_EQ(seen[1].text, NO_ANSWER);
+    expectClosedPortPage();
+
+    gui.watch().releaseHeldBoxes();
+    guiPump(500);
+    expectClosedPortPage();
+    std::string second;
+    EXPECT_FALSE(reader.waitForLine("info asked", 300, &second, 2)) << "asked again: " << second;
+}
+
+TEST_F(PortPage, ReplyOfKind0OrAnUnknownKindGivesAFreshPortPage) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    for (uint8_t kind : {uint8_t(0), uint8_t(4), uint8_t(200)}) {
+        SCOPED_TRACE(int(kind));
+        const HWND before = gui.page();
+        open();
+        const std::vector<uint8_t> request = peer.receive(10, 3000);
+        EXPECT_EQ(request, (std::vector<uint8_t>{0x51, 0x4B, 0x4E, 0x52, 0, 1, 0xB0, 0x01, 0, 0}));
+        ASSERT_TRUE(peer.sendInfo(2, kind));
+        ASSERT_TRUE(waitForNewPage(before));
+        expectClosedPortPage();
+        EXPECT_EQ(gui.selection(IDC_PORT_LIST), 0);
+        EXPECT_EQ(childPages(), 1);
+        expectFirstWindow();
+    }
+}
+
+TEST_F(PortPage, ReplyOfKind0OnAConfigurationPageGoesBackToTheFirstWindow) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    HWND before = gui.page();
+    open();
+    peer.receive(10, 3000);
+    ASSERT_TRUE(peer.sendInfo(2, 3, 157));
+    ASSERT_TRUE(waitForNewPage(before));
+    EXPECT_EQ(gui.pageKind(), 3);
+    EXPECT_EQ(gui.windowRect().bottom - gui.windowRect().top, 711);
+
+    // The page reopened the port; the reader speaks again.
+    before = gui.page();
+    ASSERT_TRUE(peer.sendInfo(2, 0));
+    ASSERT_TRUE(waitForNewPage(before));
+    expectClosedPortPage();
+    expectFirstWindow();
+    EXPECT_EQ(childPages(), 1);
+    guiPump(200);  // the destroyed page ended nothing: the window is alive
+    EXPECT_TRUE(IsWindow(gui.main()));
+}
+
+TEST_F(PortPage, BoxLeftOpenOnTheFrameThreadHoldsNoWindowUp) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    const HWND before = gui.page();
+    open();
+    peer.receive(10, 3000);
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+    ASSERT_TRUE(waitForNewPage(before));
+
+    gui.watch().holdBoxes(true);
+    ASSERT_TRUE(peer.sendAck());
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.watch().heldBoxes() == 1; }, 3000));
+    // More bytes arrive while the operator leaves "配置成功" open.
+    ASSERT_TRUE(peer.sendAck());
+    ASSERT_TRUE(peer.sendInfo(2, 2));
+
+    // The windows go on: Apply writes, the time-out is told, the port closes.
+    gui.setText(IDC_DEVICE, "held");
+    gui.setText(IDC_DEVICE_PASSWORD, "pw");
+    gui.setAddress(IDC_PLATFORM_IP, 10, 0, 0, 1);
+    gui.setText(IDC_PLATFORM_PORT, "1");
+    gui.setAddress(IDC_IP_ADDRESS, 10, 0, 0, 2);
+    gui.setAddress(IDC_SUBNET_MASK, 255, 0, 0, 0);
+    gui.setAddress(IDC_GATEWAY, 10, 0, 0, 1);
+    gui.click(IDC_APPLY);
+    EXPECT_EQ(peer.receive(103, 3000).size(), 103u);
+    gui.tick(3);
+    std::vector<MessageBoxSeen> seen;
+    ASSERT_TRUE(waitForBoxes(2, seen, 2000));
+    EXPECT_EQ(seen[1].text, NO_ANSWER);
+    EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "打开串口");
+
+    // Released, the frame thread takes what waited: the second acknowledgement,
+    // then the reply, which re-initialises the page shown (reopening the port).
+    gui.watch().holdBoxes(false);
+    gui.watch().releaseHeldBoxes();
+    ASSERT_TRUE(waitForBoxes(3, seen, 3000));
+    EXPECT_EQ(seen[0].text, "配置成功");
+    EXPECT_EQ(seen[2].text, "配置成功");
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.text(IDC_PORT_BUTTON) == "关闭串口"; }, 3000));
+    EXPECT_EQ(gui.pageKind(), 1);
+    EXPECT_EQ(gui.text(IDC_VERSION), "RAW PEER");
+}
+
+}  // namespace

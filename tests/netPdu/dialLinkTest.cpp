@@ -64,13 +64,6 @@ std::string hex(const uint8_t* d, size_t n) {
 const Bytes kHeartBeatReq = {0x51, 0x4B, 0x52, 0x46, 0x02, 0x04, 0xB0, 0x01, 0x00, 0x00};
 const Bytes kLinkAck = {0x51, 0x4B, 0x52, 0x46, 0x04, 0x10, 0xB0, 0x01, 0x00, 0x00};
 
-Bytes linkReq(uint8_t count, const Bytes& states) {
-    Bytes p(5, 0);
-    p[4] = count;
-    for (uint8_t v : states) p.push_back(v);
-    return p;
-}
-
 class DialLink : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -218,7 +211,7 @@ TEST_F(DialLink, NewerReaderKeepsTheLinkWithLinkRequests) {
     loginAck(reader_, 4);
     EXPECT_TRUE(ticksThatSent(59).empty()) << "no heartbeats to a version 4 reader";
     EXPECT_EQ(netLoggedIn(), 1);
-    reader_.send(tool_, 4, LINK_REQ, linkReq(2, {0, 1}));
+    reader_.send(tool_, 4, LINK_REQ, substationList(2, {0, 1}));
     EXPECT_EQ(next(reader_), kLinkAck);
     EXPECT_EQ(netLinkState.linkTimeout.load(), 60);
     EXPECT_EQ(netSubstationState(1), 1);
@@ -231,7 +224,7 @@ TEST_F(DialLink, NewerReaderKeepsTheLinkWithLinkRequests) {
 
 TEST_F(DialLink, LinkRequestBeforeLoginStoresStatesWithoutAnswer) {
     openToPeer();
-    reader_.send(tool_, 4, LINK_REQ, linkReq(1, {0}));
+    reader_.send(tool_, 4, LINK_REQ, substationList(1, {0}));
     barrier();
     EXPECT_EQ(netSubstationState(0), 0);
     EXPECT_EQ(netLinkState.linkTimeout.load(), 60);
@@ -244,7 +237,7 @@ TEST_F(DialLink, LinkRequestIsAnsweredWhereItCameFrom) {
     ReaderPeer otherPort(kLoopback);
     openToPeer();
     loginAck(reader_, 4);
-    otherPort.send(tool_, 4, LINK_REQ, linkReq(1, {3}));
+    otherPort.send(tool_, 4, LINK_REQ, substationList(1, {3}));
     EXPECT_EQ(next(otherPort), kLinkAck);
     EXPECT_EQ(netSubstationState(0), 3);
     EXPECT_TRUE(reader_.idle());
@@ -257,7 +250,7 @@ TEST_F(DialLink, OnlyTheReadersAddressIsHeard) {
     loginAck(otherHost, 4);
     EXPECT_EQ(netLoggedIn(), 0);
     loginAck(reader_, 4);
-    otherHost.send(tool_, 4, LINK_REQ, linkReq(1, {0}));
+    otherHost.send(tool_, 4, LINK_REQ, substationList(1, {0}));
     otherHost.send(tool_, 2, HEART_BEAT_ACK, {1, 0});
     otherHost.send(tool_, 4, TAG_REPORT, {0, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0xC4});
     barrier();

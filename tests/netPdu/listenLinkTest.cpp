@@ -40,13 +40,6 @@ Bytes tagReport(uint32_t tagId, uint8_t substation, uint8_t state, Bytes extra, 
     return p;
 }
 
-Bytes substationList(uint8_t count, const Bytes& states) {
-    Bytes p(5, 0);
-    p[4] = count;
-    for (uint8_t v : states) p.push_back(v);
-    return p;
-}
-
 class ListenLink : public ::testing::Test {
   protected:
     void SetUp() override {

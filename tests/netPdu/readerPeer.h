@@ -50,3 +50,11 @@ void closeWithin(int seconds);
 
 // Payload of a frame (empty when it is shorter than a header).
 Bytes payloadOf(const Bytes& frame);
+
+// A substation list in the newer layout; count may differ from what follows.
+inline Bytes substationList(uint8_t count, const Bytes& states) {
+    Bytes p(5, 0);
+    p[4] = count;
+    for (uint8_t v : states) p.push_back(v);
+    return p;
+}

@@ -13,11 +13,6 @@
 #include "netMessages.h"
 #include "netSocket.h"
 #include "tagRegistry.h"
-#include "tagView.h"
-
-void tagViewSetStatus(int, int, int) {}
-void tagViewSetRow(int, const TagRow&) {}
-void tagViewClearRow(int) {}
 
 namespace {
 

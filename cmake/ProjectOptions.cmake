@@ -2,9 +2,16 @@
 # GBK execution character set so narrow texts reach the screen and the wire in
 # code page 936.
 add_library(harlowen_options INTERFACE)
-target_compile_options(harlowen_options INTERFACE -Wall -Wextra -Werror)
+# Warnings are errors where the presets (and so CI) ask for it; a plain
+# configure shows them, so a newer compiler never breaks a user's build.
+# Only C and C++: resource scripts compiled into the same targets take none.
+option(HARLOWEN_WERROR "Treat warnings as errors" OFF)
+target_compile_options(harlowen_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra>)
+if(HARLOWEN_WERROR)
+  target_compile_options(harlowen_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
+endif()
 if(WIN32)
-  target_compile_options(harlowen_options INTERFACE -fexec-charset=GBK)
+  target_compile_options(harlowen_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-fexec-charset=GBK>)
   target_compile_definitions(harlowen_options INTERFACE
     WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
   target_link_options(harlowen_options INTERFACE -static -static-libgcc -static-libstdc++)

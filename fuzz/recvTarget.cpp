@@ -1,5 +1,5 @@
-// Received datagrams through the whole receive path of the role this program
-// links (frame checks, dispatch, handlers, registry), from a logged-in or a
+// Received datagrams through the whole receive path of one role (FUZZ_ROLE:
+// frame checks, dispatch, handlers, registry), from a logged-in or a
 // logged-out start. Sends go to a hook that checks every frame the tool builds.
 #include <cstdio>
 #include <cstdlib>
@@ -15,15 +15,20 @@
 #include "netMessages.h"
 #include "netRandom.h"
 #include "netRecv.h"
+#include "netRole.h"
 #include "netSend.h"
 #include "tagRegistry.h"
 #include "tagView.h"
 
-void tagViewSetStatus(int, int, int) {}
-void tagViewSetRow(int row, const TagRow&) { FUZZ_CHECK(row >= 0 && row < TAG_PAGE_ROWS); }
-void tagViewClearRow(int row) { FUZZ_CHECK(row >= 0 && row < TAG_PAGE_ROWS); }
-
 namespace {
+
+class RowCheck final : public TagView {
+  public:
+    void setStatus(int, int, int) override {}
+    void setRow(int row, const TagRow&) override { FUZZ_CHECK(row >= 0 && row < TAG_PAGE_ROWS); }
+    void clearRow(int row) override { FUZZ_CHECK(row >= 0 && row < TAG_PAGE_ROWS); }
+};
+RowCheck rowCheck;
 
 // The largest frame either role sends is the listening role's login answer.
 constexpr size_t kLargestSent = NET_HEADER_LEN + NET_LOGIN_ACK_LEN;
@@ -50,6 +55,7 @@ NetLocalTime fixedTime() { return NetLocalTime{2024, 5, 6, 7, 8, 9}; }
 
 void startLink(uint8_t flags) {
     netLinkStateReset();
+    netLinkState.role = &FUZZ_ROLE;
     tagRegistryInit();
     tagRegistryReset();
     netCopyField(reinterpret_cast<uint8_t*>(netLinkState.devName), NET_DEV_FIELD_LEN,
@@ -113,6 +119,7 @@ void checkRegistry() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dbgTraceSetSink(traceSink);
+    tagViewInstall(&rowCheck);
     netSendSetHook(checkSent);
     netRandomSetSource(fuzzChallenge);
     netClockSetSource(fixedTime);

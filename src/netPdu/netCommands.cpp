@@ -4,21 +4,28 @@
 #include "netRole.h"
 #include "netSend.h"
 
+// Flag, codes and address are read under the link lock, so a command never
+// mixes a login's new reader version with the old address.
 void netCmdLabelAlarm(int substation, uint32_t tagId, int lightMode, int alertLength) {
-    if (netLoggedIn() == 0) return;
+    const NetRole* role = netRole();
+    if (!role) return;
     uint8_t payload[NET_CALL_LEN];
     netCallEncode(payload, substation, tagId, alertLength, lightMode);
-    NetCommandCodes codes = netRoleCommandCodes();
+    NetLinkLock g(netLinkState.lock);
+    if (netLoggedIn() == 0) return;
+    const NetCommandCodes codes = role->commandCodes();
     netSend(codes.version, codes.call, payload, sizeof payload,
             netAddrUnpack(netLinkState.peerAddr.load()));
 }
 
 void netCmdSms(int substation, uint32_t tagId, int msgNo, const char* text) {
-    if (netLoggedIn() == 0) return;
-    NetLocalTime now = netClockNow();
-    if (!text) return;
+    const NetRole* role = netRole();
+    if (!role || netLoggedIn() == 0 || !text) return;
+    const NetLocalTime now = netClockNow();
     uint8_t payload[NET_SMS_MAX_LEN];
-    size_t len = netSmsEncode(payload, substation, tagId, msgNo, now, text);
-    NetCommandCodes codes = netRoleCommandCodes();
+    const size_t len = netSmsEncode(payload, substation, tagId, msgNo, now, text);
+    NetLinkLock g(netLinkState.lock);
+    if (netLoggedIn() == 0) return;
+    const NetCommandCodes codes = role->commandCodes();
     netSend(codes.version, codes.sms, payload, len, netAddrUnpack(netLinkState.peerAddr.load()));
 }

@@ -67,11 +67,7 @@ const Entry kDispatch[LINK_REQ - LOGIN_ACK + 1] = {
     {linkReq, true},         // 0x0F LINK_REQ
 };
 
-}  // namespace
-
-const NetRoleCodes& netRoleCodes() { return NET_DIAL_CODES; }
-
-void netRoleDispatch(NetAddr from, const uint8_t* frame, size_t n) {
+void dispatch(NetAddr from, const uint8_t* frame, size_t n) {
     uint8_t type = netFrameType(frame);
     if (type < LOGIN_ACK || type > LINK_REQ) return;
     const Entry& e = kDispatch[type - LOGIN_ACK];
@@ -79,11 +75,42 @@ void netRoleDispatch(NetAddr from, const uint8_t* frame, size_t n) {
     e.handle(from, netFrameVersion(frame), netFramePayload(frame), n - NET_HEADER_LEN);
 }
 
-NetCommandCodes netRoleCommandCodes() {
+NetCommandCodes commandCodes() {
     return {newerReader() ? NET_VERSION_4 : NET_VERSION_2, LABEL_ALARM, SMS};
 }
 
+// The link's loss is decided before it takes effect; the lock keeps a login
+// answer handled meanwhile out until it has.
+void tick() {
+    int32_t timer = netLinkState.loginTimer.load();
+    if (timer > 0) {
+        netLinkState.loginTimer = --timer;
+        if (timer == 0) {
+            if (netLinkState.loginStep.load() < kStepLoggedIn) {
+                netLinkState.loginTimer = kLoginRetry;
+                netCmdLogin();
+            } else if (!newerReader()) {
+                netLinkState.loginTimer = kHeartBeatPeriod;
+                netCmdHeartBeat();
+            }
+        }
+    }
+    const bool linkLost =
+        netLinkState.netLoggedIn.load() == 1 && netCountDown(netLinkState.linkTimeout);
+    netTickHookCall();
+    if (linkLost) {
+        netLinkState.netLoggedIn = 0;
+        netLinkState.loginStep = kStepIdle;
+        netLinkState.loginTimer = kLoginRetry;
+    }
+}
+
+}  // namespace
+
+const NetRole netRoleDial = {&NET_DIAL_CODES, dispatch, commandCodes, tick};
+
 void netLoginSettingsSet(const char* loginName, const char* loginPassword) {
+    NetLinkLock g(netLinkState.lock);
     netCopyField(reinterpret_cast<uint8_t*>(netLinkState.loginName), NET_LOGIN_FIELD_LEN + 1,
                  loginName);
     netCopyField(reinterpret_cast<uint8_t*>(netLinkState.loginPassword), NET_LOGIN_FIELD_LEN + 1,
@@ -92,6 +119,8 @@ void netLoginSettingsSet(const char* loginName, const char* loginPassword) {
 
 void netClientOpen(const char* readerIp) {
     netLinkRelease();  // an earlier link that was not closed
+    NetLinkLock g(netLinkState.lock);
+    netLinkState.role = &netRoleDial;
     netLinkState.linkSocket = netSocketOpen();
     netLinkState.peerAddr = netAddrPack(NetAddr{netAddrFromDotted(readerIp), NET_READER_PORT});
     netRecvStart();
@@ -121,8 +150,6 @@ void netCmdLinkAck(NetAddr to) {
 
 void netLoginAckHandle(NetAddr, uint8_t version, const uint8_t* p, size_t len) {
     if (len < 1 || p[0] != NET_RESULT_OK) return;  // as if there were no answer
-    // The version is in place before the flag, so a sender that sees the
-    // reader logged in also sees its version.
     netLinkState.readerVersion = version;
     netLinkState.netLoggedIn = 1;
     netLinkState.loginStep = kStepLoggedIn;
@@ -141,25 +168,4 @@ void netLinkReqHandle(NetAddr from, const uint8_t* p, size_t len) {
     netSubstationStore(p, len, NET_LAYOUT_V4);
     netCmdLinkAck(from);
     dbgTrace("rcv link req.\r\n");
-}
-
-void netTick() {
-    int32_t timer = netLinkState.loginTimer.load();
-    if (timer > 0) {
-        netLinkState.loginTimer = --timer;
-        if (timer == 0) {
-            if (netLinkState.loginStep.load() < kStepLoggedIn) {
-                netLinkState.loginTimer = kLoginRetry;
-                netCmdLogin();
-            } else if (!newerReader()) {
-                netLinkState.loginTimer = kHeartBeatPeriod;
-                netCmdHeartBeat();
-            }
-        }
-    }
-    if (netLinkState.netLoggedIn.load() == 1 && netCountDown(netLinkState.linkTimeout)) {
-        netLinkState.netLoggedIn = 0;
-        netLinkState.loginStep = kStepIdle;
-        netLinkState.loginTimer = kLoginRetry;
-    }
 }

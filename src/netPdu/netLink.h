@@ -1,6 +1,6 @@
-// The reader link as the front ends use it, in either role. The role is the
-// library a program links: netlink_listen adds netListen.h, netlink_dial
-// netDial.h; both give netTick its role's meaning.
+// The reader link as the front ends use it, in either role: netListen.h opens
+// it listening, netDial.h dialing; the open installs the role that gives
+// netTick its meaning.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 // Ends the link: the receive thread has ended and the socket is closed when
 // this returns.
 void netClose();
-// The one-second housekeeping of the linked role.
+// The one-second housekeeping of the open link's role.
 void netTick();
 
 // A call to one tag; of substation, lightMode and alertLength only the low

@@ -6,6 +6,8 @@ NetLinkState netLinkState;
 
 void netLinkStateReset() {
     NetLinkState& s = netLinkState;
+    NetLinkLock g(s.lock);
+    s.role = nullptr;
     s.linkSocket = NET_NO_SOCKET;
     s.peerAddr = 0;
     s.recvRunning = 0;

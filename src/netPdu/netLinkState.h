@@ -1,9 +1,15 @@
-// The one link state record of a test tool. Both threads (user interface and
-// receive) read and write its fields whole, so every shared field is atomic.
+// The one link state record of a test tool. Every change that spans more
+// than one field is made whole under `lock`, which the handling of each
+// received datagram, netTick, the opens, netClose and the operator's commands
+// take; it is never held across a view call. Fields are atomic as well, so
+// the status line and the details may read a single one without the lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+
+struct NetRole;
 
 constexpr int NET_SUBSTATIONS = 34;
 constexpr intptr_t NET_NO_SOCKET = -1;
@@ -20,6 +26,8 @@ inline NetAddr netAddrUnpack(uint64_t v) {
 }
 
 struct NetLinkState {
+    std::mutex lock;
+    std::atomic<const NetRole*> role{nullptr};
     std::atomic<intptr_t> linkSocket{NET_NO_SOCKET};
     std::atomic<uint64_t> peerAddr{0};
     std::atomic<int32_t> recvRunning{0};
@@ -33,7 +41,7 @@ struct NetLinkState {
     char loginName[17] = "admin";
     char loginPassword[17] = "602417";
 
-    // listening role; written only while no receive thread runs
+    // listening role; name and password written only while no receive thread runs
     char devName[32] = {};
     uint8_t devPassword[32] = {};
     std::atomic<uint64_t> authDigest[2] = {};
@@ -53,13 +61,14 @@ inline int netLoggedIn() { return netLinkState.netLoggedIn.load(); }
 // State byte of substation 0..33.
 uint8_t netSubstationState(int substation);
 
+using NetLinkLock = std::lock_guard<std::mutex>;
+
 // Takes 1 off a counter that is above 0; true when this call brought it to 0.
-// A value the other thread stores meanwhile (a refresh to 60) wins.
+// Link lock held.
 template <typename T>
 bool netCountDown(std::atomic<T>& counter) {
-    T v = counter.load();
-    while (v > 0) {
-        if (counter.compare_exchange_weak(v, T(v - 1))) return v == 1;
-    }
-    return false;
+    const T v = counter.load();
+    if (v <= 0) return false;
+    counter = T(v - 1);
+    return v == 1;
 }

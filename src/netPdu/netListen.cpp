@@ -30,8 +30,7 @@ void clearDigest() {
     netLinkState.authDigest[1] = 0;
 }
 
-// netTick clears the life before the digest, so reading the digest first and
-// the life second never accepts a half-cleared digest.
+// Link lock held: the digest and its life change together.
 bool answerMatches(const uint8_t* p16) {
     uint64_t w[2];
     std::memcpy(w, p16, sizeof w);
@@ -72,11 +71,7 @@ const Entry kDispatch[CP_SMS_REJ - CP_LOGIN_REQ + 1] = {
     {smsRej, false},               // 0x2C CP_SMS_REJ
 };
 
-}  // namespace
-
-const NetRoleCodes& netRoleCodes() { return NET_LISTEN_CODES; }
-
-void netRoleDispatch(NetAddr from, const uint8_t* frame, size_t n) {
+void dispatch(NetAddr from, const uint8_t* frame, size_t n) {
     uint8_t type = netFrameType(frame);
     if (type < CP_LOGIN_REQ || type > CP_SMS_REJ) return;
     const Entry& e = kDispatch[type - CP_LOGIN_REQ];
@@ -84,10 +79,27 @@ void netRoleDispatch(NetAddr from, const uint8_t* frame, size_t n) {
     e.handle(from, netFramePayload(frame), n - NET_HEADER_LEN);
 }
 
-NetCommandCodes netRoleCommandCodes() { return {NET_VERSION_4, CP_LABEL_ALARM, CP_SMS}; }
+NetCommandCodes commandCodes() { return {NET_VERSION_4, CP_LABEL_ALARM, CP_SMS}; }
+
+// Both decisions are taken before either takes effect; the lock keeps a login
+// request or an answer handled meanwhile out until both are done.
+void tick() {
+    const bool linkLost =
+        netLinkState.netLoggedIn.load() == 1 && netCountDown(netLinkState.linkTimeout);
+    const bool challengeOver = netCountDown(netLinkState.authDigestLife);
+    netTickHookCall();
+    if (linkLost) netLinkState.netLoggedIn = 0;
+    if (challengeOver) clearDigest();
+}
+
+}  // namespace
+
+const NetRole netRoleListen = {&NET_LISTEN_CODES, dispatch, commandCodes, tick};
 
 int netServerOpen(uint16_t port, const char* devName, const char* devPassword) {
     netLinkRelease();  // an earlier link that was not closed
+    NetLinkLock g(netLinkState.lock);
+    netLinkState.role = &netRoleListen;
     NetSocket s = netSocketOpen();
     if (s == NET_NO_SOCKET) {
         dbgTrace("netServerOpen create socket fail\r\n");
@@ -174,10 +186,4 @@ void netCmdCPHeartBeatAck(NetAddr from, const uint8_t* p, size_t len) {
     netSubstationStore(p, len, NET_LAYOUT_V4);
     dbgTrace("rcv heart beat req.\r\n");
     netSendDump(frame, n);
-}
-
-void netTick() {
-    if (netLinkState.netLoggedIn.load() == 1 && netCountDown(netLinkState.linkTimeout))
-        netLinkState.netLoggedIn = 0;
-    if (netCountDown(netLinkState.authDigestLife)) clearDigest();
 }

@@ -53,8 +53,10 @@ void netRecvProcess() {
 }
 
 void netRecvHandle(const uint8_t* buf, size_t n, NetAddr from) {
-    if (netFrameCheck(buf, n, netRoleCodes()) != NetFrameCheck::Ok) return;
-    netRoleDispatch(from, buf, n);
+    const NetRole* role = netRole();
+    if (!role || netFrameCheck(buf, n, *role->codes) != NetFrameCheck::Ok) return;
+    NetLinkLock g(netLinkState.lock);
+    role->dispatch(from, buf, n);
 }
 
 void netTagReportHandOver(const uint8_t* p, size_t len, size_t layout) {
@@ -69,18 +71,4 @@ void netSubstationStore(const uint8_t* p, size_t len, size_t countOffset) {
     uint8_t states[NET_SUBSTATIONS];
     size_t k = netSubstationListDecode(p, len, countOffset, states);
     for (size_t i = 0; i < k; ++i) netLinkState.substationState[i] = states[i];
-}
-
-void netClose() {
-    netLinkRelease();
-    NetLinkState& s = netLinkState;
-    s.recvRunning = 0;
-    s.netLoggedIn = 0;
-    s.linkTimeout = 0;
-    // Fields of the other role are unused there; clearing them costs nothing.
-    s.authDigest[0] = 0;
-    s.authDigest[1] = 0;
-    s.authDigestLife = 0;
-    s.loginTimer = 0;
-    s.loginStep = 0;
 }

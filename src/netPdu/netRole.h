@@ -1,5 +1,6 @@
-// What the role file linked into a program (netListen.cpp or netDial.cpp)
-// gives the shared link code.
+// What a role (listening: netListen.cpp, dialing: netDial.cpp) gives the
+// shared link code. netServerOpen and netClientOpen install their role for the
+// link they open; the shared code reaches it only through this value.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +9,32 @@
 #include "netFrame.h"
 #include "netLinkState.h"
 
-const NetRoleCodes& netRoleCodes();
-// A frame that passed netFrameCheck, n bytes, from its sender.
-void netRoleDispatch(NetAddr from, const uint8_t* frame, size_t n);
-
-// Type codes and version byte of the operator's commands, read at each send.
+// Type codes and version byte of the operator's commands.
 struct NetCommandCodes {
     uint8_t version;
     uint8_t call;
     uint8_t sms;
 };
-NetCommandCodes netRoleCommandCodes();
+
+struct NetRole {
+    const NetRoleCodes* codes;
+    // A frame that passed netFrameCheck, n bytes, from its sender. Link lock held.
+    void (*dispatch)(NetAddr from, const uint8_t* frame, size_t n);
+    // Read at each send. Link lock held.
+    NetCommandCodes (*commandCodes)();
+    // The one-second housekeeping. Link lock held.
+    void (*tick)();
+};
+
+extern const NetRole netRoleListen;
+extern const NetRole netRoleDial;
+
+// The role of the open link; nullptr before the first open.
+inline const NetRole* netRole() { return netLinkState.role.load(); }
+
+// Called by netTick once the role's tick has decided what the second does to
+// the link and before it changes anything, with the link lock held (tests use
+// it to run the receive thread into that gap). nullptr: none.
+using NetTickHook = void (*)();
+void netTickSetHook(NetTickHook hook);
+void netTickHookCall();

@@ -111,7 +111,7 @@ BOOL initDialog(HWND dlg) {
     page.brushes.alarm = CreateSolidBrush(RGB(255, 0, 0));
     page.brushes.normal = CreateSolidBrush(RGB(255, 255, 255));
     page.brushes.face = CreateSolidBrush(RGB(240, 240, 240));
-    pageInitControls(page.state, controls, pageRole());
+    pageInitControls(page.state, controls, *shellRole().page);
     return TRUE;
 }
 
@@ -119,7 +119,7 @@ void command(HWND dlg, int id) {
     DialogControls controls(dlg);
     switch (id) {
         case IDC_START:
-            pageStartStop(page.state, controls, pageRole());
+            pageStartStop(page.state, controls, *shellRole().page);
             break;
         case IDC_CALL:
             pageCallButton(page.state, controls);

@@ -18,6 +18,3 @@ struct PageBrushes {
     HBRUSH face;    // RGB(240, 240, 240): texts and buttons
 };
 const PageBrushes& controlPageBrushes();
-
-// The role of this program (its role file).
-const PageRole& pageRole();

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "netDial.h"
+#include "pageLink.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void loginSettingsSet(const std::string& n, const std::string& p) {
 const std::string& loginSettingsName() { return name; }
 const std::string& loginSettingsPassword() { return password; }
 
-void loginSettingsApply() { netLoginSettingsSet(name.c_str(), password.c_str()); }
+void loginSettingsApply() { pageLink().loginSettingsSet(name.c_str(), password.c_str()); }
 
 void loginSettingsReset() {
     name = kDefaultName;

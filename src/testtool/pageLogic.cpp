@@ -1,6 +1,6 @@
 #include "pageLogic.h"
 
-#include "netLink.h"
+#include "pageLink.h"
 #include "resourceIds.h"
 #include "tagRegistry.h"
 
@@ -40,7 +40,7 @@ void start(PageState& s, PageControls& c, const PageRole& role) {
 void stop(PageState& s, PageControls& c, const PageRole& role) {
     s.running = false;
     tagRegistryFreeze();
-    netClose();
+    pageLink().close();
     c.stopTimer();
     enableAll(c, kCallInputs, false);
     c.enable(IDC_CALL, false);
@@ -75,7 +75,7 @@ void pageStartStop(PageState& s, PageControls& c, const PageRole& role) {
 
 void pageCallButton(PageState& s, PageControls& c) {
     if (s.callActive) {
-        netCmdLabelAlarm(s.callSubstation, s.callTag, kStopCode, kStopLength);
+        pageLink().labelAlarm(s.callSubstation, s.callTag, kStopCode, kStopLength);
         s.callActive = false;
         c.setText(IDC_CALL, "启动");
         enableAll(c, kCallInputs, true);
@@ -96,7 +96,7 @@ void pageCallButton(PageState& s, PageControls& c) {
     s.callActive = true;
     c.setText(IDC_CALL, "停止");
     enableAll(c, kCallInputs, false);
-    netCmdLabelAlarm(s.callSubstation, s.callTag, s.lightMode, kAlertLength);
+    pageLink().labelAlarm(s.callSubstation, s.callTag, s.lightMode, kAlertLength);
 }
 
 void pageSmsButton(PageControls& c) {
@@ -110,13 +110,13 @@ void pageSmsButton(PageControls& c) {
         return;
     }
     const std::string text = c.text(IDC_SMS_TEXT, PAGE_SMS_TEXT_MAX);
-    netCmdSms(r.substation, r.tagId, r.msgNo, text.c_str());
+    pageLink().sms(r.substation, r.tagId, r.msgNo, text.c_str());
 }
 
 void pageTick(const PageState& s) {
     tagRegistryAge();
-    netTick();
+    pageLink().tick();
     if (s.callActive) {
-        netCmdLabelAlarm(s.callSubstation, s.callTag, s.lightMode, kAlertLength);
+        pageLink().labelAlarm(s.callSubstation, s.callTag, s.lightMode, kAlertLength);
     }
 }

@@ -1,6 +1,6 @@
 // The dialing tool's page: the reader's address, opened without checks.
 #include "loginSettings.h"
-#include "netDial.h"
+#include "pageLink.h"
 #include "pageLogic.h"
 #include "resourceIds.h"
 
@@ -14,7 +14,7 @@ bool open(PageControls& c) {
     c.enable(IDC_READER_ADDRESS, false);
     const std::string address = c.text(IDC_READER_ADDRESS, PAGE_NUMBER_TEXT_MAX);
     loginSettingsApply();
-    netClientOpen(address.c_str());
+    pageLink().clientOpen(address.c_str());
     return true;
 }
 

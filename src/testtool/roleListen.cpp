@@ -1,6 +1,6 @@
 // The listening tool's page: port, device name and password, checked and
 // handed to netServerOpen.
-#include "netListen.h"
+#include "pageLink.h"
 #include "pageLogic.h"
 #include "resourceIds.h"
 
@@ -27,7 +27,7 @@ bool open(PageControls& c) {
     }
     for (int id : kInputs) c.enable(id, false);
     const PageMessage failure =
-        pageLinkOpenFailure(netServerOpen(start.port, name.c_str(), password.c_str()));
+        pageLinkOpenFailure(pageLink().serverOpen(start.port, name.c_str(), password.c_str()));
     if (failure.refused()) {
         // Nothing is listening: stay stopped with the inputs open for a fix.
         for (int id : kInputs) c.enable(id, true);

@@ -6,6 +6,7 @@
 namespace {
 
 HINSTANCE instance;
+const ShellRole* role = &shellRoleListen;
 char title[100];
 char className[100];
 
@@ -29,7 +30,7 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             // Nothing reads the property; the tool has always carried it.
             SetPropA(hwnd, "Quillorn__20190109_QK", reinterpret_cast<HANDLE>(1));
             controlPageCreate(hwnd);
-            roleMainWindowCreated(hwnd);
+            role->mainWindowCreated(hwnd);
             return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
@@ -48,7 +49,7 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_SYSCOMMAND:
-            if (roleSysCommand(hwnd, UINT(wParam & 0xFFF0))) return 0;
+            if (role->sysCommand(hwnd, UINT(wParam & 0xFFF0))) return 0;
             break;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -58,8 +59,11 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 HINSTANCE shellInstance() { return instance; }
 
-HWND shellCreateMainWindow(HINSTANCE inst, int showCommand) {
+const ShellRole& shellRole() { return *role; }
+
+HWND shellCreateMainWindow(HINSTANCE inst, int showCommand, const ShellRole& r) {
     instance = inst;
+    role = &r;
     LoadStringA(inst, IDS_APP_TITLE, title, sizeof title);
     LoadStringA(inst, IDS_WINDOW_CLASS, className, sizeof className);
 

@@ -28,6 +28,14 @@ void setNumber(int id, int value) {
     SetDlgItemTextA(page, id, text);
 }
 
+class CellView final : public TagView {
+  public:
+    void setStatus(int loggedIn, int total, int offline) override;
+    void setRow(int row, const TagRow& r) override;
+    void clearRow(int row) override;
+};
+CellView cellView;
+
 }  // namespace
 
 void tagTableSetup(HWND p) {
@@ -38,9 +46,11 @@ void tagTableSetup(HWND p) {
         SetWindowLongPtrA(cells[c], GWL_STYLE, style | SS_OWNERDRAW);
         alarm[c] = 0;
     }
+    tagViewInstall(&cellView);
 }
 
 void tagTableRelease() {
+    tagViewInstall(nullptr);
     page = nullptr;
     for (HWND& h : cells) h = nullptr;
 }
@@ -71,14 +81,14 @@ void tagTableDraw(const DRAWITEMSTRUCT* item) {
 
 bool tagTableCellAlarm(int cell) { return cell >= 0 && cell < CELL_COUNT && alarm[cell]; }
 
-void tagViewSetStatus(int loggedIn, int total, int offline) {
+void CellView::setStatus(int loggedIn, int total, int offline) {
     if (!page) return;
     SetDlgItemTextA(page, IDC_DEVICE_STATE, tagDeviceStateText(loggedIn));
     setNumber(IDC_TAG_TOTAL, total);
     setNumber(IDC_OFFLINE_COUNT, offline);
 }
 
-void tagViewSetRow(int row, const TagRow& r) {
+void CellView::setRow(int row, const TagRow& r) {
     if (!page || row < 0 || row >= TAG_PAGE_ROWS) return;
     std::string texts[TAG_COLUMNS];
     tagRowTexts(r, texts);
@@ -88,7 +98,7 @@ void tagViewSetRow(int row, const TagRow& r) {
     for (int k = 0; k < TAG_COLUMNS; ++k) SetWindowTextA(cells[first + k], texts[k].c_str());
 }
 
-void tagViewClearRow(int row) {
+void CellView::clearRow(int row) {
     if (!page || row < 0 || row >= TAG_PAGE_ROWS) return;
     const int first = cellOfRow(row);
     for (int k = 0; k < TAG_COLUMNS; ++k) {

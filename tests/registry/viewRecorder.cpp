@@ -20,9 +20,17 @@ void record(const ViewCall& c) {
     calls.push_back(c);
 }
 
+class Recorder final : public TagView {
+  public:
+    void setStatus(int loggedIn, int total, int offline) override;
+    void setRow(int row, const TagRow& r) override;
+    void clearRow(int row) override;
+};
+Recorder recorder;
+
 }  // namespace
 
-void tagViewSetStatus(int loggedIn, int total, int offline) {
+void Recorder::setStatus(int loggedIn, int total, int offline) {
     ViewCall c{};
     c.kind = ViewCall::Status;
     c.loggedIn = loggedIn;
@@ -31,7 +39,7 @@ void tagViewSetStatus(int loggedIn, int total, int offline) {
     record(c);
 }
 
-void tagViewSetRow(int row, const TagRow& r) {
+void Recorder::setRow(int row, const TagRow& r) {
     ViewCall c{};
     c.kind = ViewCall::Row;
     c.row = row;
@@ -39,7 +47,7 @@ void tagViewSetRow(int row, const TagRow& r) {
     record(c);
 }
 
-void tagViewClearRow(int row) {
+void Recorder::clearRow(int row) {
     ViewCall c{};
     c.kind = ViewCall::Clear;
     c.row = row;
@@ -50,6 +58,7 @@ void viewRecorderStart() {
     std::lock_guard<std::mutex> g(recorderLock);
     calls.clear();
     uiThread = std::this_thread::get_id();
+    tagViewInstall(&recorder);
 }
 
 std::vector<ViewCall> viewRecorderTake() {

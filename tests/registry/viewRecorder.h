@@ -1,4 +1,4 @@
-// The tests' implementation of the view operations: records every call and
+// The tests' tag view: records every call and
 // fails the running test when one arrives under the registry lock or off the
 // user-interface thread.
 #pragma once
@@ -17,7 +17,8 @@ struct ViewCall {
     int loggedIn, total, offline;  // Status
 };
 
-// Forget earlier calls; the calling thread is the only one the view accepts.
+// Installs the recorder and forgets earlier calls; the calling thread is the
+// only one the view accepts.
 void viewRecorderStart();
 // Calls since the last start or take.
 std::vector<ViewCall> viewRecorderTake();

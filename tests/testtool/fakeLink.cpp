@@ -1,11 +1,10 @@
-// The link and view operations the page reaches, recording their calls.
+// The link and the view the page reaches, recording their calls.
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "netDial.h"
-#include "netListen.h"
 #include "pageFakes.h"
+#include "pageLink.h"
 #include "tagView.h"
 
 int fakeServerOpenResult = 0;
@@ -27,29 +26,40 @@ void record(const char* f, ...) {
     linkLog().push_back(buf);
 }
 
-}  // namespace
-
-int netServerOpen(uint16_t port, const char* devName, const char* devPassword) {
+int fakeServerOpen(uint16_t port, const char* devName, const char* devPassword) {
     record("netServerOpen %u %s %s", unsigned(port), devName, devPassword);
     return fakeServerOpenResult;
 }
-void netClientOpen(const char* readerIp) { record("netClientOpen %s", readerIp); }
-void netLoginSettingsSet(const char* name, const char* password) {
+void fakeClientOpen(const char* readerIp) { record("netClientOpen %s", readerIp); }
+void fakeLoginSettingsSet(const char* name, const char* password) {
     record("netLoginSettingsSet %s %s", name, password);
 }
-void netClose() { record("netClose"); }
-void netTick() { record("netTick"); }
-void netStartup() { record("netStartup"); }
-void netCmdLabelAlarm(int substation, uint32_t tagId, int lightMode, int alertLength) {
+void fakeClose() { record("netClose"); }
+void fakeTick() { record("netTick"); }
+void fakeLabelAlarm(int substation, uint32_t tagId, int lightMode, int alertLength) {
     record("netCmdLabelAlarm %d %u %d %d", substation, unsigned(tagId), lightMode, alertLength);
 }
-void netCmdSms(int substation, uint32_t tagId, int msgNo, const char* text) {
+void fakeSms(int substation, uint32_t tagId, int msgNo, const char* text) {
     record("netCmdSms %d %u %d [%s]", substation, unsigned(tagId), msgNo, text);
 }
+const PageLink kFakeLink = {fakeServerOpen, fakeClientOpen, fakeLoginSettingsSet,
+                            fakeClose,      fakeTick,       fakeLabelAlarm,
+                            fakeSms};
 
 // One "show" per redraw of the page; rows are not of interest here.
-void tagViewSetStatus(int loggedIn, int total, int offline) {
-    record("show %d %d %d", loggedIn, total, offline);
+class ShowView final : public TagView {
+  public:
+    void setStatus(int loggedIn, int total, int offline) override {
+        record("show %d %d %d", loggedIn, total, offline);
+    }
+    void setRow(int, const TagRow&) override {}
+    void clearRow(int) override {}
+};
+ShowView showView;
+
+}  // namespace
+
+void fakeLinkInstall() {
+    pageLinkInstall(&kFakeLink);
+    tagViewInstall(&showView);
 }
-void tagViewSetRow(int, const TagRow&) {}
-void tagViewClearRow(int) {}

@@ -11,6 +11,8 @@
 // Everything the link and the view were asked, in order, e.g.
 // "netServerOpen 8800 dev001 602417", "netTick", "show".
 std::vector<std::string>& linkLog();
+// Installs the recording link and view.
+void fakeLinkInstall();
 // What the next netServerOpen returns.
 extern int fakeServerOpenResult;
 

@@ -24,6 +24,7 @@ class PageTest : public ::testing::Test {
     void init(const PageRole& r) {
         role = &r;
         netLinkStateReset();
+        fakeLinkInstall();
         tagRegistryInit();
         loginSettingsReset();
         fakeServerOpenResult = 0;

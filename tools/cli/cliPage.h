@@ -11,5 +11,7 @@ struct CliPage {
     TagRow rows[TAG_PAGE_ROWS] = {};
 };
 
-// Filled by tagViewSetStatus / tagViewSetRow / tagViewClearRow (UI thread).
+// Installs the tag view that fills the page (before the registry draws).
+void cliPageInstall();
+// What the view was last given (UI thread).
 const CliPage& cliPage();

@@ -11,7 +11,7 @@
 
 Gui::Gui() {
     HINSTANCE inst = GetModuleHandleA(nullptr);
-    main_ = shellCreateMainWindow(inst, SW_SHOWNORMAL);
+    main_ = shellCreateMainWindow(inst, SW_SHOWNORMAL, GUI_SHELL_ROLE);
     accelerators_ = LoadAcceleratorsA(inst, MAKEINTRESOURCEA(IDC_ACCELERATORS));
     EXPECT_NE(main_, nullptr);
     EXPECT_NE(accelerators_, nullptr);

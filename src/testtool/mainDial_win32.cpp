@@ -1,5 +1,4 @@
-// Entry of harlowen-listen and harlowen-dial; the role comes with the link
-// library and role file each links.
+// Entry of harlowen-dial.
 #include <windows.h>
 
 #include <cstdlib>
@@ -7,7 +6,7 @@
 #include "shell_win32.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    if (!shellCreateMainWindow(instance, showCommand)) return 0;
+    if (!shellCreateMainWindow(instance, showCommand, shellRoleDial)) return 0;
     const int code = shellMessageLoop();
     // Nothing is torn down on the way out: a running receive thread ends with
     // the process (destroying its thread object at exit would abort).

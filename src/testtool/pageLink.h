@@ -1,0 +1,19 @@
+// The link operations the control page uses, as a value: the programs use the
+// real link, the page's tests install a recorder.
+#pragma once
+
+#include <cstdint>
+
+struct PageLink {
+    int (*serverOpen)(uint16_t port, const char* devName, const char* devPassword);
+    void (*clientOpen)(const char* readerIp);
+    void (*loginSettingsSet)(const char* name, const char* password);
+    void (*close)();
+    void (*tick)();
+    void (*labelAlarm)(int substation, uint32_t tagId, int lightMode, int alertLength);
+    void (*sms)(int substation, uint32_t tagId, int msgNo, const char* text);
+};
+
+// nullptr: the real link (the start value).
+void pageLinkInstall(const PageLink* link);
+const PageLink& pageLink();

@@ -1,0 +1,94 @@
+// harlowen-cli listen|dial: either link role on a terminal or as JSON lines;
+// the subcommand picks the role.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "cliPage.h"
+#include "cliSession.h"
+#include "netDial.h"
+#include "netListen.h"
+#include "tagRegistry.h"
+
+namespace {
+
+struct ListenArgs {
+    int port = 8800;
+    std::string name = "dev001";
+    std::string passwordFile;
+};
+
+struct DialArgs {
+    std::string reader;
+    std::string user = "admin";
+    std::string passwordFile;
+};
+
+// Registry, view and sockets, before either role opens its link.
+void startUp() {
+    tagRegistryInit();
+    cliPageInstall();
+    netStartup();
+}
+
+int runListen(const ListenArgs& a, CliOptions& o) {
+    std::string password;
+    if (!cliReadPassword(a.passwordFile, &password)) return 1;
+    startUp();
+    switch (netServerOpen(uint16_t(a.port), a.name.c_str(), password.c_str())) {
+        case NET_OPEN_OK:
+            break;
+        case NET_OPEN_PORT_IN_USE:
+            std::fprintf(stderr, "harlowen-cli: UDP port %d is in use\n", a.port);
+            return 2;
+        default:
+            std::fprintf(stderr, "harlowen-cli: cannot open UDP port %d\n", a.port);
+            return 1;
+    }
+    o.title = "harlowen-cli listen  port " + std::to_string(a.port) + "  device " + a.name;
+    return cliRun(o);
+}
+
+int runDial(const DialArgs& a, CliOptions& o) {
+    std::string password;
+    if (!cliReadPassword(a.passwordFile, &password)) return 1;
+    if (netAddrFromDotted(a.reader.c_str()) == 0xFFFFFFFF) {
+        std::fprintf(stderr, "harlowen-cli: %s is not an IPv4 address\n", a.reader.c_str());
+        return 1;
+    }
+    startUp();
+    netLoginSettingsSet(a.user.c_str(), password.c_str());
+    netClientOpen(a.reader.c_str());
+    o.title = "harlowen-cli dial  reader " + a.reader + ":4099";
+    return cliRun(o);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"harlowen-cli: the reader link headless, listening or dialing"};
+    app.require_subcommand(1);
+
+    ListenArgs listen;
+    CliOptions listenOptions;
+    CLI::App* l = app.add_subcommand("listen", "play the platform the reader logs in to");
+    l->add_option("--port", listen.port, "UDP port to listen on")->check(CLI::Range(0, 65535));
+    l->add_option("--name", listen.name, "device name the reader must present");
+    cliAddCommonOptions(*l, listenOptions, listen.passwordFile, "device password");
+
+    DialArgs dial;
+    CliOptions dialOptions;
+    CLI::App* d = app.add_subcommand("dial", "log in to a reader at its UDP port 4099");
+    d->add_option("--reader", dial.reader, "the reader's IPv4 address")->required();
+    d->add_option("--user", dial.user, "login user name (at most 16 bytes)");
+    cliAddCommonOptions(*d, dialOptions, dial.passwordFile, "login password");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return 2;  // a usage error
+    }
+    return l->parsed() ? runListen(listen, listenOptions) : runDial(dial, dialOptions);
+}

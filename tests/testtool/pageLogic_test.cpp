@@ -28,6 +28,7 @@ class PageTest : public ::testing::Test {
         tagRegistryInit();
         loginSettingsReset();
         fakeServerOpenResult = 0;
+        fakeClientOpenResult = 0;
         c.controls[IDC_CALL].text = "呼叫";  // template texts
         c.controls[IDC_START].text = "开始";
         pageInitControls(s, c, r);
@@ -143,8 +144,28 @@ TEST_F(ListenPage, StopFreezesClosesAndReopensTheInputs) {
     startStop();
     expectStopped(kListenInputs);
     EXPECT_EQ(c.controls[IDC_CALL].text, "启动");
-    EXPECT_EQ(takeLog(), (Log{kEmptyShow, "netClose"}));
+    EXPECT_EQ(takeLog(), (Log{"netClose", kEmptyShow}));
     EXPECT_FALSE(tagRegistryCounters().ageingOn);
+}
+
+TEST_F(ListenPage, StopShowsTheClosedLinkAndKeepsTheRows) {
+    startRunning();
+    netLinkState.netLoggedIn = 1;  // the reader logged in
+    tagRegistryUpdate(513, 3, 0, -60, nullptr, 0);
+    takeLog();
+    startStop();
+    EXPECT_EQ(takeLog(), (Log{"netClose", "show 0 1 0"}));
+}
+
+TEST_F(ListenPage, EditBoxesHoldNoMoreThanIsSent) {
+    // Two-byte characters never split at the limit.
+    const std::string ni = "\xC4\xE3";
+    c.setText(IDC_SMS_TEXT, (std::string(108, 'x') + ni).c_str());
+    EXPECT_EQ(c.controls[IDC_SMS_TEXT].text, std::string(108, 'x'));
+    c.setText(IDC_DEVICE_NAME, (std::string(30, 'n') + ni).c_str());
+    EXPECT_EQ(c.controls[IDC_DEVICE_NAME].text, std::string(30, 'n'));
+    c.setText(IDC_DEVICE_PASSWORD, std::string(40, 'p').c_str());
+    EXPECT_EQ(c.controls[IDC_DEVICE_PASSWORD].text, std::string(31, 'p'));
 }
 
 TEST_F(ListenPage, CallRepeatsEachTickAfterAgeingAndLinkTimingThenStopsWith255) {
@@ -181,7 +202,7 @@ TEST_F(ListenPage, StopDuringACallSendsNoStopCode) {
     startStop();
     EXPECT_FALSE(s.callActive);
     EXPECT_EQ(c.controls[IDC_CALL].text, "启动");
-    EXPECT_EQ(takeLog(), (Log{kEmptyShow, "netClose"}));
+    EXPECT_EQ(takeLog(), (Log{"netClose", kEmptyShow}));
 }
 
 TEST_F(ListenPage, CallRefusalsSendNothingAndKeepTheInputs) {
@@ -238,7 +259,18 @@ TEST_F(DialPage, StartNeverRefusesAndAppliesTheLoginFirst) {
     EXPECT_EQ(takeLog(), (Log{"netLoginSettingsSet admin 602417", "netClientOpen ", kEmptyShow}));
     startStop();
     expectStopped({IDC_READER_ADDRESS});
-    EXPECT_EQ(takeLog(), (Log{kEmptyShow, "netClose"}));
+    EXPECT_EQ(takeLog(), (Log{"netClose", kEmptyShow}));
+}
+
+TEST_F(DialPage, SocketThatDoesNotOpenKeepsThePageStopped) {
+    fakeClientOpenResult = 1;
+    startStop();
+    EXPECT_EQ(c.messages, std::vector<std::string>{"打开网络端口失败 | 提示"});
+    expectStopped({IDC_READER_ADDRESS});
+    EXPECT_EQ(takeLog(), (Log{"netLoginSettingsSet admin 602417", "netClientOpen 192.168.1.195"}));
+    fakeClientOpenResult = 0;
+    startStop();
+    expectRunningNoCall();
 }
 
 TEST_F(DialPage, NewLoginSettingsReachTheNextStart) {

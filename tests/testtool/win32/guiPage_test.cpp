@@ -208,11 +208,15 @@ TEST_F(Page, StartAndStopSwitchTheControlsAndTexts) {
     EXPECT_TRUE(gui.enabled(IDC_CALL));
     for (int id : kCallInputs) EXPECT_TRUE(gui.enabled(id)) << id;
     for (int id : kSmsBox) EXPECT_TRUE(gui.enabled(id)) << id;
+    reader->sendTag(513, 3, 0, {}, -60);
+    ASSERT_TRUE(gui.waitUntil([] { return tagRegistryCounters().count == 1; }, 3000));
     gui.tick();
     EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "已连接");
 
     gui.click(IDC_START);
     EXPECT_EQ(netLoggedIn(), 0);
+    EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "未连接") << "the link is closed";
+    EXPECT_EQ(gui.cell(0, 2), "513") << "the rows stay";
     EXPECT_EQ(gui.text(IDC_START), "开始");
     EXPECT_EQ(gui.text(IDC_CALL), "启动");
     EXPECT_FALSE(gui.enabled(IDC_CALL));
@@ -326,6 +330,29 @@ TEST_F(Page, CallRepeatedEachTickUntilStoppedWith255) {
     EXPECT_EQ(stop.tagId, 4294967295u);
 }
 
+// The page's own one-second timer, not ticks sent by the test.
+TEST_F(Page, RealTimerRepeatsTheCallAndRedrawsThePage) {
+    logIn();
+    reader->sendTag(513, 3, 0, {}, -60);
+    EXPECT_TRUE(gui.waitUntil([this] { return gui.cell(0, 2) == "513"; }, 2500))
+        << "the timer's redraw shows the tag";
+    EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "已连接");
+
+    gui.setText(IDC_CALL_TAG, "513");
+    gui.setText(IDC_CALL_SUBSTATION, "3");
+    gui.click(IDC_CALL);
+    int calls = 0;
+    Datagram d;
+    gui.waitUntil(
+        [&] {
+            while (reader->socket().receive(reader->callType(), &d, 0)) ++calls;
+            return calls >= 3;
+        },
+        2500);
+    EXPECT_GE(calls, 3) << "the call and at least two repeats within 2.5 s";
+    gui.click(IDC_CALL);
+}
+
 TEST_F(Page, StopDuringACallSendsNoStopCode) {
     logIn();
     gui.setText(IDC_CALL_TAG, "5");
@@ -370,6 +397,39 @@ TEST_F(Page, CallAndShortMessageReachTheReaderByteForByte) {
     // Sending changes nothing on the page.
     EXPECT_EQ(gui.text(IDC_SMS_TEXT), "ab你好");
     EXPECT_TRUE(gui.enabled(IDC_SMS_SEND));
+}
+
+TEST_F(Page, EditBoxesHoldWhatIsSentAndNeverHalfACharacter) {
+    logIn();
+    HWND sms = GetDlgItem(gui.page(), IDC_SMS_TEXT);
+    for (int i = 0; i < 150; ++i) SendMessageA(sms, WM_CHAR, 'x', 1);
+    EXPECT_EQ(gui.text(IDC_SMS_TEXT), std::string(109, 'x')) << "typing stops at 109 bytes";
+
+    // A two-byte character that would end past byte 109 stays out whole.
+    gui.setText(IDC_SMS_TEXT, std::string(108, 'y'));
+    SendMessageA(sms, EM_SETSEL, 108, 108);
+    SendMessageA(sms, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("你好"));
+    gui.pump(50);
+    const std::string shown = gui.text(IDC_SMS_TEXT);
+    EXPECT_EQ(shown, std::string(108, 'y'));
+
+    gui.setText(IDC_SMS_TAG, "513");
+    gui.setText(IDC_SMS_SUBSTATION, "3");
+    gui.setText(IDC_SMS_NUMBER, "1");
+    gui.click(IDC_SMS_SEND);
+    Datagram d;
+    ASSERT_TRUE(reader->socket().receive(reader->smsType(), &d, 3000));
+    const Bytes p = d.payload();
+    ASSERT_GE(p.size(), 14u);
+    EXPECT_EQ(std::string(p.begin() + 14, p.end()), shown) << "the reader gets what is shown";
+
+    if (GetDlgItem(gui.page(), IDC_DEVICE_NAME)) {
+        gui.click(IDC_START);  // stopped: the listening inputs are open
+        for (int id : {IDC_DEVICE_NAME, IDC_DEVICE_PASSWORD}) {
+            gui.setText(id, std::string(30, 'n') + "你");
+            EXPECT_EQ(gui.text(id), std::string(30, 'n')) << id;
+        }
+    }
 }
 
 TEST_F(Page, TagsShownInAllSevenColumnsWithStatus) {

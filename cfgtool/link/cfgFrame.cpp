@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cfgCrc16.h"
+#include "cfgRxBuffer.h"
 #include "serial.h"
 
 size_t cfgBuildFrame(uint8_t version, uint8_t type, const uint8_t* payload, size_t length,
@@ -42,6 +43,7 @@ bool cfgFrameCrcOk(const uint8_t* frame, size_t frameSize) {
 void cfgSendRequest() {
     uint8_t frame[CFG_HEADER_SIZE];
     const size_t n = cfgBuildFrame(0, CFG_GET_INFO, nullptr, 0, frame, sizeof frame);
+    cfgRxClear();  // the answer never joins a fragment of an earlier one
     serialWrite(frame, int(n));
 }
 
@@ -49,5 +51,7 @@ void cfgSendFrame(const uint8_t* payload, int length) {
     if (length < 0) return;
     uint8_t frame[CFG_SEND_AREA];
     const size_t n = cfgBuildFrame(0, CFG_SET, payload, size_t(length), frame, sizeof frame);
-    if (n != 0) serialWrite(frame, int(n));
+    if (n == 0) return;
+    cfgRxClear();
+    serialWrite(frame, int(n));
 }

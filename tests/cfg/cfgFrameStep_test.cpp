@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cfgFrame.h"
 #include "cfgFrameThread.h"
 #include "cfgRxBuffer.h"
 #include "cfgTestFrames.h"
@@ -90,6 +91,41 @@ TEST_F(FrameStep, StartedFrameIsNeverGivenUpForBeingIdle) {
     feed(std::vector<uint8_t>(frame.begin() + 12, frame.end()));
     EXPECT_EQ(step(), CfgStep::Dispatched);
     EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
+}
+
+TEST_F(FrameStep, NewRequestDropsAStaleFragment) {
+    const auto frame = readerFrame(1, CFG_SET_ACK, {1, 2, 3, 4});
+    feed(std::vector<uint8_t>(frame.begin(), frame.begin() + 12));  // the reader reset here
+    EXPECT_EQ(step(), CfgStep::Partial);
+    cfgSendRequest();  // no port open: nothing is written, the fragment goes
+    feed(readerFrame(2, CFG_INFO, infoPayload(1)));
+    EXPECT_EQ(step(), CfgStep::Dispatched) << "the answer is read on the first try";
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"portIndex", "deviceInfo"}));
+}
+
+// The window side answers a reply by sending the next request (the
+// operator's Apply while a box is open); the new answer arrives before the
+// frame thread goes on.
+class RequestingSide : public RecordingWindowSide {
+  public:
+    std::vector<uint8_t> next;
+    void showMessage(const char* text, const char* caption) override {
+        RecordingWindowSide::showMessage(text, caption);
+        cfgSendRequest();
+        cfgRxAppend(next.data(), int(next.size()));
+    }
+};
+
+TEST_F(FrameStep, BufferClearedDuringDispatchKeepsWhatCameAfter) {
+    RequestingSide requesting;
+    requesting.next = readerFrame(2, CFG_INFO, infoPayload(1));
+    cfgSetWindowSide(&requesting);
+    feed(readerFrame(1, CFG_SET_ACK, {}));
+    EXPECT_EQ(step(), CfgStep::Dispatched);
+    EXPECT_EQ(cfgRxFill(), int32_t(requesting.next.size())) << "the new answer is whole";
+    EXPECT_EQ(step(), CfgStep::Dispatched);
+    EXPECT_EQ(requesting.kinds(), (std::vector<std::string>{"message", "portIndex", "deviceInfo"}));
+    cfgSetWindowSide(&side);
 }
 
 TEST_F(FrameStep, LengthBeyondTheBufferIsDiscardedAtOnce) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pageRules.h"
+#include "fieldRules.h"
 #include "secretSource.h"
 #include "sorvantaFields.h"
 #include "sorvantaSession.h"

@@ -7,6 +7,7 @@
 #include "netLinkState.h"
 #include "pageFakes.h"
 #include "pageLogic.h"
+#include "pageRefusals.h"
 #include "resourceIds.h"
 #include "tagRegistry.h"
 
@@ -92,24 +93,15 @@ TEST_F(ListenPage, AfterInitialisation) {
 }
 
 TEST_F(ListenPage, StartRefusalChangesNothing) {
-    struct Case {
-        const char *port, *name, *password, *message;
-    };
-    const Case cases[] = {
-        {"", "dev001", "602417", "云端端口不能为空 | 提示"},
-        {"-1", "dev001", "602417", "云端端口格式不对 | 提示"},
-        {"8800", "", "602417", "设备名称不能为空 | 提示"},
-        {"8800", "dev001", "", "设备密码不能为空 | 提示"},
-    };
-    for (const Case& k : cases) {
+    for (const StartRefusal& k : kStartRefusals) {
         c.messages.clear();
         c.controls[IDC_LISTEN_PORT].text = k.port;
         c.controls[IDC_DEVICE_NAME].text = k.name;
         c.controls[IDC_DEVICE_PASSWORD].text = k.password;
         startStop();
-        EXPECT_EQ(c.messages, std::vector<std::string>{k.message});
+        EXPECT_EQ(c.messages, std::vector<std::string>{refusalShown(k.told)});
         expectStopped(kListenInputs);
-        EXPECT_TRUE(takeLog().empty()) << k.message;
+        EXPECT_TRUE(takeLog().empty()) << k.told.text;
     }
 }
 
@@ -125,12 +117,11 @@ TEST_F(ListenPage, StartOpensTheLinkThenRuns) {
 }
 
 TEST_F(ListenPage, PortThatDoesNotOpenKeepsThePageStopped) {
-    for (int result : {2, 1}) {
+    for (const OpenRefusal& k : kOpenRefusals) {
         c.messages.clear();
-        fakeServerOpenResult = result;
+        fakeServerOpenResult = k.serverOpenResult;
         startStop();
-        EXPECT_EQ(c.messages, std::vector<std::string>{result == 2 ? "侦听端口已被占用 | 提示"
-                                                                   : "打开侦听端口失败 | 提示"});
+        EXPECT_EQ(c.messages, std::vector<std::string>{refusalShown(k.told)});
         expectStopped(kListenInputs);
         EXPECT_EQ(takeLog(), Log{"netServerOpen 8800 dev001 602417"});
     }
@@ -207,17 +198,33 @@ TEST_F(ListenPage, StopDuringACallSendsNoStopCode) {
 
 TEST_F(ListenPage, CallRefusalsSendNothingAndKeepTheInputs) {
     startRunning();
-    c.controls[IDC_CALL_TAG].text = "5";
-    c.controls[IDC_CALL_SUBSTATION].text = "34";
-    pageCallButton(s, c);
-    c.controls[IDC_CALL_SUBSTATION].text = "1";
-    c.controls[IDC_GREEN].checked = false;
-    pageCallButton(s, c);
-    EXPECT_EQ(c.messages,
-              (std::vector<std::string>{"分站号不能大于33 | 提示",
-                                        "请选择一种灯模式 | (system caption), information icon"}));
-    EXPECT_TRUE(takeLog().empty());
-    expectRunningNoCall();
+    for (const CallRefusal& k : kCallRefusals) {
+        c.messages.clear();
+        c.controls[IDC_CALL_TAG].text = k.tag;
+        c.controls[IDC_CALL_SUBSTATION].text = k.substation;
+        c.controls[IDC_GREEN].checked = k.green;
+        c.controls[IDC_RED].checked = k.red;
+        c.controls[IDC_BUZZER].checked = k.buzzer;
+        pageCallButton(s, c);
+        EXPECT_EQ(c.messages, std::vector<std::string>{refusalShown(k.told)});
+        EXPECT_TRUE(takeLog().empty()) << k.told.text;
+        expectRunningNoCall();
+    }
+}
+
+TEST_F(ListenPage, ShortMessageRefusalsSendNothing) {
+    startRunning();
+    c.controls[IDC_SMS_TEXT].text = "text";
+    for (const SmsRefusal& k : kSmsRefusals) {
+        c.messages.clear();
+        c.controls[IDC_SMS_TAG].text = k.tag;
+        c.controls[IDC_SMS_SUBSTATION].text = k.substation;
+        c.controls[IDC_SMS_NUMBER].text = k.number;
+        pageSmsButton(c);
+        EXPECT_EQ(c.messages, std::vector<std::string>{refusalShown(k.told)});
+        EXPECT_TRUE(takeLog().empty()) << k.told.text;
+        expectRunningNoCall();
+    }
 }
 
 TEST_F(ListenPage, ShortMessageSendsOnceAndChangesNothing) {
@@ -230,10 +237,7 @@ TEST_F(ListenPage, ShortMessageSendsOnceAndChangesNothing) {
     pageSmsButton(c);
     EXPECT_EQ(takeLog(), (Log{"netCmdSms 3 513 40000 []",
                               "netCmdSms 3 513 40000 [" + std::string(109, 'x') + "]"}));
-    c.controls[IDC_SMS_NUMBER].text = "40001";
-    pageSmsButton(c);
-    EXPECT_EQ(c.messages, std::vector<std::string>{"短信编号不能大于40000 | 提示"});
-    EXPECT_TRUE(takeLog().empty());
+    EXPECT_TRUE(c.messages.empty());
     expectRunningNoCall();
 }
 

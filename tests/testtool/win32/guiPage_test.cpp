@@ -10,6 +10,7 @@
 #include "guiFixture.h"
 #include "netLinkState.h"
 #include "netMessages.h"
+#include "pageRefusals.h"
 #include "tagCells.h"
 #include "tagRegistry.h"
 
@@ -225,66 +226,47 @@ TEST_F(Page, StartAndStopSwitchTheControlsAndTexts) {
     EXPECT_FALSE(tagRegistryCounters().ageingOn);
 }
 
+// The box a refusal opens: the page's caption without an icon, or the
+// system's own caption with the information icon.
+void expectBox(Gui& gui, const PageRefusal& told) {
+    const auto boxes = gui.takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << told.text;
+    EXPECT_EQ(boxes[0].text, told.text);
+    if (told.caption) {
+        EXPECT_EQ(boxes[0].caption, told.caption);
+        EXPECT_FALSE(boxes[0].infoIcon) << told.text;
+    } else {
+        EXPECT_NE(boxes[0].caption, kTip);
+        EXPECT_FALSE(boxes[0].caption.empty());
+        EXPECT_TRUE(boxes[0].infoIcon) << told.text;
+    }
+}
+
 TEST_F(Page, EveryCallRefusalWithItsCaption) {
     logIn();
-    struct Case {
-        const char *tag, *substation;
-        bool green, red, buzzer;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"", "", true, false, true, "请输入要呼叫的标签ID | 提示"},
-        {"7", "", true, false, true, "请输入分站号 | 提示"},
-        {"7", "-1", true, false, true, "分站号不能小于0 | 提示"},
-        {"7", "34", true, false, true, "分站号不能大于33 | 提示"},
-    };
-    for (const Case& c : cases) {
+    for (const CallRefusal& c : kCallRefusals) {
         gui.setText(IDC_CALL_TAG, c.tag);
         gui.setText(IDC_CALL_SUBSTATION, c.substation);
+        gui.setChecked(IDC_GREEN, c.green);
+        gui.setChecked(IDC_RED, c.red);
+        gui.setChecked(IDC_BUZZER, c.buzzer);
         gui.click(IDC_CALL);
-        const auto boxes = gui.takeBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << c.shown;
-        EXPECT_EQ(boxText(boxes[0]), c.shown);
-        EXPECT_FALSE(boxes[0].infoIcon);
+        expectBox(gui, c.told);
         EXPECT_EQ(gui.text(IDC_CALL), "启动");
         EXPECT_TRUE(gui.enabled(IDC_CALL_TAG));
     }
-    // No light chosen: the system's own caption and the information icon.
-    gui.setText(IDC_CALL_SUBSTATION, "33");
-    gui.setChecked(IDC_GREEN, false);
-    gui.click(IDC_CALL);
-    const auto boxes = gui.takeBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "请选择一种灯模式");
-    EXPECT_NE(boxes[0].caption, "提示");
-    EXPECT_FALSE(boxes[0].caption.empty());
-    EXPECT_TRUE(boxes[0].infoIcon);
     Datagram d;
     EXPECT_FALSE(reader->socket().receive(reader->callType(), &d, 300));
 }
 
 TEST_F(Page, EveryShortMessageRefusalWithItsCaption) {
     logIn();
-    struct Case {
-        const char *tag, *substation, *number, *shown;
-    };
-    const Case cases[] = {
-        {"", "", "", "请输入要接收短消息的标签ID | 提示"},
-        {"9", "", "", "请输入分站号 | 提示"},
-        {"9", "-1", "", "分站号不能小于0 | 提示"},
-        {"9", "34", "", "分站号不能大于33 | 提示"},
-        {"9", "33", "", "请输入短信编号 | 提示"},
-        {"9", "33", "-1", "短信编号不能小于0 | 提示"},
-        {"9", "33", "40001", "短信编号不能大于40000 | 提示"},
-    };
-    for (const Case& c : cases) {
+    for (const SmsRefusal& c : kSmsRefusals) {
         gui.setText(IDC_SMS_TAG, c.tag);
         gui.setText(IDC_SMS_SUBSTATION, c.substation);
         gui.setText(IDC_SMS_NUMBER, c.number);
         gui.click(IDC_SMS_SEND);
-        const auto boxes = gui.takeBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << c.shown;
-        EXPECT_EQ(boxText(boxes[0]), c.shown);
+        expectBox(gui, c.told);
     }
     Datagram d;
     EXPECT_FALSE(reader->socket().receive(reader->smsType(), &d, 300));

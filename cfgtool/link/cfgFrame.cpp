@@ -1,6 +1,7 @@
 #include "cfgFrame.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "cfgCrc16.h"
 #include "cfgRxBuffer.h"
@@ -40,10 +41,22 @@ bool cfgFrameCrcOk(const uint8_t* frame, size_t frameSize) {
     return cfgCrc16(frame + 8, frameSize - 8) == stored;
 }
 
+void cfgRxDropFragment() {
+    std::lock_guard<std::mutex> hold(cfgRx.lock);
+    const size_t fill = size_t(cfgRx.fill.load());
+    size_t kept = 0;
+    for (;;) {
+        const CfgScanResult scan = cfgScanFrame(cfgRx.data + kept, fill - kept, CFG_RX_SIZE);
+        if (scan.what != CfgScan::Complete) break;
+        kept += scan.frameSize;
+    }
+    cfgRx.fill.store(int32_t(kept));
+}
+
 void cfgSendRequest() {
     uint8_t frame[CFG_HEADER_SIZE];
     const size_t n = cfgBuildFrame(0, CFG_GET_INFO, nullptr, 0, frame, sizeof frame);
-    cfgRxClear();  // the answer never joins a fragment of an earlier one
+    cfgRxDropFragment();
     serialWrite(frame, int(n));
 }
 
@@ -52,6 +65,6 @@ void cfgSendFrame(const uint8_t* payload, int length) {
     uint8_t frame[CFG_SEND_AREA];
     const size_t n = cfgBuildFrame(0, CFG_SET, payload, size_t(length), frame, sizeof frame);
     if (n == 0) return;
-    cfgRxClear();
+    cfgRxDropFragment();
     serialWrite(frame, int(n));
 }

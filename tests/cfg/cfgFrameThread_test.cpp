@@ -3,13 +3,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <thread>
 #include <vector>
 
 #include "cfgFrameThread.h"
 #include "cfgRxBuffer.h"
 #include "cfgTestFrames.h"
+#include "processCpu.h"
 #include "recordingWindowSide.h"
 
 namespace {
@@ -58,10 +58,10 @@ TEST_F(FrameThread, TwoFramesInOneReadAreHandledInOrder) {
 TEST_F(FrameThread, StartedFrameIsWaitedForWithoutSpinning) {
     const auto frame = readerFrame(1, CFG_SET_ACK, {1, 2, 3, 4});
     feed(std::vector<uint8_t>(frame.begin(), frame.begin() + 12));
-    const std::clock_t cpuBefore = std::clock();
+    const double cpuBefore = processCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(400ms);
-    const double cpu = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    const double cpu = processCpuSeconds() - cpuBefore;
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     // A spinning thread takes a whole core; generous for loaded machines.

@@ -57,7 +57,10 @@ int runDial(const DialArgs& a, CliOptions& o) {
     }
     startUp();
     netLoginSettingsSet(a.user.c_str(), password.c_str());
-    netClientOpen(a.reader.c_str());
+    if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
+        std::fprintf(stderr, "harlowen-cli: cannot open a UDP socket\n");
+        return 1;
+    }
     o.title = "harlowen-cli dial  reader " + a.reader + ":4099";
     return cliRun(o);
 }

@@ -62,7 +62,7 @@ seconds=${WINE_RECV_SECONDS:-20}
 sim=$repo/build/native-release/tools/readersim/readersim
 if [ $gui = 1 ]; then
     exe=${WINE_RECV_EXE:-$repo/build/win64/src/testtool/harlowen-listen.exe}
-    driver=$repo/build/win64/tests/testtool/win32/harlowen-run-driver.exe
+    driver=$repo/build/win64/tools/run/harlowen-run-driver.exe
     name=harlowen-listen
 else
     exe=${WINE_RECV_EXE:-$repo/build/win64/tools/cli/harlowen-cli.exe}

@@ -15,6 +15,7 @@
 #include "sorvantaFields.h"
 #include "sorvantaSession.h"
 #include "sorvantaTerminal.h"
+#include "toolArgs.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Reads and writes the configuration of a reader on a serial port."};
     app.footer(EXIT_HELP);
     app.require_subcommand(1);
+    toolAddVersion(app, "sorvanta-cli");
     std::string port;
     app.add_option("--port", port, "serial port: COM3, or a device path such as /dev/ttyUSB0")
         ->required();
@@ -207,7 +209,7 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? EXIT_OK : EXIT_USAGE;
+        return toolParseExit(app, e, "sorvanta-cli");
     }
 
     std::string error;
@@ -219,6 +221,12 @@ int main(int argc, char** argv) {
     login.waitLoginPassword = terminalToRecord(login.waitLoginPassword);
 
     const std::string path = cliPortPath(port);
+    const std::string problem = portPathProblem(path);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "sorvanta-cli: %s %s, not a serial port\n", port.c_str(),
+                     problem.c_str());
+        return EXIT_OPEN_FAILED;
+    }
     LinkSession session;
     DeviceInfo device;
     const LinkResult got = session.readInfo(path, &device);

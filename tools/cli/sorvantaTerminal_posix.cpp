@@ -1,4 +1,5 @@
 #include <iconv.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,4 +56,13 @@ bool promptSecret(const std::string& label, std::string* secret) {
     }
     if (ok && !secret->empty() && secret->back() == '\r') secret->pop_back();
     return ok;
+}
+
+std::string portPathProblem(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return "";  // the open says what is wrong
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (S_ISREG(st.st_mode)) return "is a regular file";
+    if (!S_ISCHR(st.st_mode)) return "is not a character device";
+    return "";
 }

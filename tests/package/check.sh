@@ -3,9 +3,10 @@
 #   the zip holds exactly the six programs and README-Windows.txt, no DLL;
 #   the .deb, extracted with dpkg-deb -x into a temporary root: every console
 #   program answers --version with the package's version, the launchers
-#   answer --help and --version, and harlowen-listen started from there (a
-#   fresh per-user prefix under a temporary home) shows its window while
-#   readersim logs in to it, inside a private network namespace;
+#   answer --help and --version; harlowen-listen started from there (a fresh
+#   per-user prefix under a temporary home) shows its window with readersim
+#   beside it, inside a private network namespace, and sorvanta-cfg --port
+#   maps a pty to a COM port of that prefix and shows its window;
 #   lintian finds no error in the .deb.
 # Ends with "N passed, N failed".
 set -uo pipefail
@@ -47,12 +48,38 @@ if [ "${1:-}" = --launcher ]; then
         sleep 0.5
     done
     [ "$shown" = 0 ] || { echo "no window; launcher said:"; cat "$home/launcher.log"; }
-    [ -f "$XDG_DATA_HOME/harlowen-tools/wine/.harlowen-settings" ] || { echo "no prefix made"; shown=1; }
-    WINEPREFIX=$XDG_DATA_HOME/harlowen-tools/wine wineserver -k 2>/dev/null
+    prefix=$XDG_DATA_HOME/harlowen-tools/wine
+    [ -f "$prefix/.harlowen-settings" ] || { echo "no prefix made"; shown=1; }
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null
     kill "$sim" "$gui" 2>/dev/null
     wait 2>/dev/null
+
+    # sorvanta-cfg --port: the device becomes a COM port of the same prefix.
+    socat "pty,raw,echo=0,link=$home/tool" "pty,raw,echo=0,link=$home/reader" </dev/null \
+        >/dev/null 2>&1 &
+    pair=$!
+    for _ in $(seq 100); do [ -e "$home/tool" ] && break; sleep 0.05; done
+    "$root/usr/bin/sorvanta-cfg" --port "$home/tool" >"$home/cfg.log" 2>&1 &
+    gui=$!
+    mapped=1
+    for _ in $(seq 120); do
+        if xdotool search --name '^Pelliscope V3.0$' >/dev/null 2>&1; then mapped=0; break; fi
+        kill -0 "$gui" 2>/dev/null || break
+        sleep 0.5
+    done
+    com=$(sed -nE 's/.* is (COM[0-9]+)$/\1/p' "$home/cfg.log")
+    link=$prefix/dosdevices/${com,,}
+    if [ -z "$com" ] || [ "$(readlink -f "$link")" != "$(readlink -f "$home/tool")" ]; then
+        echo "sorvanta-cfg --port mapped nothing:"
+        cat "$home/cfg.log"
+        mapped=1
+    fi
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null
+    kill "$gui" "$pair" 2>/dev/null
+    wait 2>/dev/null
     rm -rf "$home"
-    exit $shown
+    [ "$shown" = 0 ] && [ "$mapped" = 0 ]
+    exit
 fi
 
 # ---- the zip -------------------------------------------------------------
@@ -118,7 +145,7 @@ check "deb: layout and dependencies" layout
 . "$repo/scripts/wine-env.sh"
 "$repo/scripts/wine-prefix" up >/dev/null 2>&1   # the display
 trap 'rm -rf "$root"; "$repo/scripts/wine-prefix" down >/dev/null 2>&1' EXIT
-check "deb: harlowen-listen launcher shows its window against readersim" \
+check "deb: launchers show harlowen-listen against readersim and sorvanta-cfg on a mapped port" \
     "$0" --launcher "$root"
 if command -v lintian >/dev/null; then
     lint() {

@@ -90,7 +90,7 @@ zip_list() {
     got=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
     [ "$got" = "$want" ] || { diff <(echo "$want") <(echo "$got"); return 1; }
 }
-zip_static() { # no program imports a DLL outside Windows' own
+zip_static() { # no program imports a DLL outside Windows' own; each has its version
     local dir rc=0 exe
     dir=$(mktemp -d)
     unzip -q "$zip" -d "$dir"
@@ -102,14 +102,18 @@ zip_static() { # no program imports a DLL outside Windows' own
             echo "$(basename "$exe") needs a DLL of its own"
             rc=1
         fi
-        # The version resource at least.
-        grep -q 'Resource Directory' <<<"$headers" || rc=1
+        # The version resource: this version and the program's own file name.
+        strings -el "$exe" >"$dir/texts"
+        if ! grep -qx "$version" "$dir/texts" || ! grep -qx "$(basename "$exe")" "$dir/texts"; then
+            echo "$(basename "$exe") lacks its version resource"
+            rc=1
+        fi
     done
     rm -rf "$dir"
     return $rc
 }
 check "zip holds the six programs and the readme" zip_list
-check "zip's programs need only system DLLs" zip_static
+check "zip's programs need only system DLLs and carry their version" zip_static
 
 # ---- the .deb ------------------------------------------------------------
 root=$(mktemp -d /tmp/harlowen-deb-XXXXXX)

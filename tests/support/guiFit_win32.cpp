@@ -99,18 +99,26 @@ std::vector<TextMisfit> guiTemplateMisfits(HINSTANCE instance, int templateId) {
         HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
         const int haveW = room.right - room.left;
         const int haveH = room.bottom - room.top;
-        RECT need = {0, 0, haveW, 0};
-        DrawTextA(dc, text.c_str(), -1, &need, format | DT_CALCRECT);
+        const UINT prefix = format & DT_NOPREFIX;
+        RECT line = {0, 0, 0, 0};
+        DrawTextA(dc, text.c_str(), -1, &line,
+                  DT_SINGLELINE | DT_EXPANDTABS | prefix | DT_CALCRECT);
+        RECT wrapped = {0, 0, haveW, 0};
+        DrawTextA(dc, text.c_str(), -1, &wrapped, format | DT_CALCRECT);
         TEXTMETRICA tm;
         GetTextMetricsA(dc, &tm);
         SelectObject(dc, old);
-        const int needW = need.right - need.left;
-        const int needH = need.bottom - need.top;
-        // A single-line control needs its line, however tall the control is.
-        const bool fitsH = (format & DT_SINGLELINE) ? true : needH <= haveH;
-        if (needW > haveW || !fitsH)
-            out.push_back({GetDlgCtrlID(c) == 0xFFFF ? -1 : GetDlgCtrlID(c), text, needW, haveW,
-                           (format & DT_SINGLELINE) ? int(tm.tmHeight) : needH, haveH});
+        const int lineHeight = tm.tmHeight > 0 ? int(tm.tmHeight) : 1;
+        const bool single = (format & DT_SINGLELINE) != 0;
+        const int lines = single ? 1 : (wrapped.bottom - wrapped.top + lineHeight - 1) / lineHeight;
+        // A one-line control shows its line however tall it is; a wrapping
+        // one shows the lines its height holds.
+        const int roomLines = single ? 1 : haveH / lineHeight;
+        const bool fits = single ? line.right - line.left <= haveW
+                                 : wrapped.right - wrapped.left <= haveW && lines <= roomLines;
+        if (!fits)
+            out.push_back(
+                {GetDlgCtrlID(c), text, int(line.right - line.left), haveW, lines, roomLines});
     }
     ReleaseDC(dlg, dc);
     DestroyWindow(dlg);
@@ -136,8 +144,10 @@ std::string guiDescribe(const std::vector<TextMisfit>& misfits) {
     std::string s;
     for (const TextMisfit& m : misfits) {
         char line[640];
-        std::snprintf(line, sizeof line, "  control %d \"%s\": needs %dx%d px, has %dx%d\n", m.id,
-                      utf8(m.text).c_str(), m.needWidth, m.needHeight, m.haveWidth, m.haveHeight);
+        std::snprintf(line, sizeof line,
+                      "  control %d \"%s\": one line is %d px, the control %d px across; "
+                      "takes %d line(s), room for %d\n",
+                      m.id, utf8(m.text).c_str(), m.lineWidth, m.haveWidth, m.lines, m.roomLines);
         s += line;
     }
     return s;

@@ -11,8 +11,8 @@
 struct TextMisfit {
     int id;
     std::string text;
-    int needWidth, haveWidth;    // pixels
-    int needHeight, haveHeight;  // pixels: the lines the text takes against the room
+    int lineWidth, haveWidth;  // pixels: the text on one line, the room across
+    int lines, roomLines;      // lines the text takes in that room, lines the control holds
 };
 
 // Creates the template (a child page under a hidden owner, a popup hidden),

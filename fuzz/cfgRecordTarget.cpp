@@ -10,7 +10,7 @@
 #include "cfgWindowCheck.h"
 #include "configRecord.h"
 #include "deviceInfo.h"
-#include "pageRules.h"
+#include "fieldRules.h"
 
 namespace {
 

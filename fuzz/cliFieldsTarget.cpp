@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "configRecord.h"
+#include "fieldRules.h"
 #include "fuzzTarget.h"
-#include "pageRules.h"
 #include "sorvantaFields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

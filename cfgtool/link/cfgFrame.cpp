@@ -1,8 +1,10 @@
 #include "cfgFrame.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "cfgCrc16.h"
+#include "cfgRxBuffer.h"
 #include "serial.h"
 
 size_t cfgBuildFrame(uint8_t version, uint8_t type, const uint8_t* payload, size_t length,
@@ -39,9 +41,22 @@ bool cfgFrameCrcOk(const uint8_t* frame, size_t frameSize) {
     return cfgCrc16(frame + 8, frameSize - 8) == stored;
 }
 
+void cfgRxDropFragment() {
+    std::lock_guard<std::mutex> hold(cfgRx.lock);
+    const size_t fill = size_t(cfgRx.fill.load());
+    size_t kept = 0;
+    for (;;) {
+        const CfgScanResult scan = cfgScanFrame(cfgRx.data + kept, fill - kept, CFG_RX_SIZE);
+        if (scan.what != CfgScan::Complete) break;
+        kept += scan.frameSize;
+    }
+    cfgRx.fill.store(int32_t(kept));
+}
+
 void cfgSendRequest() {
     uint8_t frame[CFG_HEADER_SIZE];
     const size_t n = cfgBuildFrame(0, CFG_GET_INFO, nullptr, 0, frame, sizeof frame);
+    cfgRxDropFragment();
     serialWrite(frame, int(n));
 }
 
@@ -49,5 +64,7 @@ void cfgSendFrame(const uint8_t* payload, int length) {
     if (length < 0) return;
     uint8_t frame[CFG_SEND_AREA];
     const size_t n = cfgBuildFrame(0, CFG_SET, payload, size_t(length), frame, sizeof frame);
-    if (n != 0) serialWrite(frame, int(n));
+    if (n == 0) return;
+    cfgRxDropFragment();
+    serialWrite(frame, int(n));
 }

@@ -44,6 +44,11 @@ bool cfgFrameCrcOk(const uint8_t* frame, size_t frameSize);
 // Payload length field (bytes 8 and 9) of a frame whose header is present.
 inline size_t cfgFrameLength(const uint8_t* frame) { return size_t(frame[8]) << 8 | frame[9]; }
 
+// Drops what follows the complete frames waiting in the receive buffer (a
+// reply cut off mid-frame), so a new request's answer is never glued to it;
+// the frames before it are still handled. Called before each request.
+void cfgRxDropFragment();
+
 // CFG_GET_INFO: the fixed ten bytes, written with one serialWrite.
 void cfgSendRequest();
 // CFG_SET around the payload, written with one serialWrite. A payload longer

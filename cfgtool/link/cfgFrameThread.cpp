@@ -22,6 +22,8 @@ std::atomic<CfgWindowSide*> windowSide{nullptr};
 // earlier reply left, as the pages expect.
 DeviceInfo storedInfo;
 
+constexpr int kPartialWaitMs = 50;
+
 void pauseOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 }  // namespace
@@ -41,8 +43,10 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
 
     uint8_t frame[CFG_RX_SIZE];
     size_t frameSize = 0;
+    uint32_t generation = 0;
     {
         std::lock_guard<std::mutex> hold(cfgRx.lock);
+        generation = cfgRx.generation;
         const CfgScanResult scan = cfgScanFrame(cfgRx.data, size_t(cfgRx.fill.load()), CFG_RX_SIZE);
         if (scan.what == CfgScan::BadMagic || scan.what == CfgScan::Oversized) {
             cfgRx.fill.store(0);
@@ -57,6 +61,9 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
     cfgDispatchFrame(frame, frameSize);
 
     std::lock_guard<std::mutex> hold(cfgRx.lock);
+    // Cleared meanwhile (a new request, a reopened port): what is there now
+    // came after the frame.
+    if (cfgRx.generation != generation) return CfgStep::Dispatched;
     const int32_t rest = cfgRx.fill.load() - int32_t(frameSize);
     std::memmove(cfgRx.data, cfgRx.data + frameSize, size_t(rest));
     cfgRx.fill.store(rest);
@@ -66,9 +73,11 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
 void cfgFrameThreadRun(const std::atomic<bool>& stop) {
     CfgFrameScanState state;
     while (!stop.load()) {
-        // A started frame is looked at again without a pause; yielding keeps
-        // the wait for its last bytes from starving the read thread.
-        if (cfgFrameStep(state, pauseOneMs) == CfgStep::Partial) std::this_thread::yield();
+        // A started frame waits for its next bytes, woken as they arrive; the
+        // bound only lets the thread look at stop now and then.
+        const int32_t seen = cfgRxFill();
+        if (cfgFrameStep(state, pauseOneMs) == CfgStep::Partial)
+            cfgRxWaitForChange(seen, kPartialWaitMs);
     }
 }
 

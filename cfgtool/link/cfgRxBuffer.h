@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -14,6 +15,10 @@ struct CfgRxBuffer {
     std::mutex lock;  // the receive lock
     uint8_t data[CFG_RX_SIZE] = {};
     std::atomic<int32_t> fill{0};
+    // Counts the clears, so that a frame taken out before one is not removed
+    // again from what arrived after it.
+    uint32_t generation = 0;
+    std::condition_variable arrived;  // notified by every append
 };
 
 extern CfgRxBuffer cfgRx;
@@ -24,5 +29,10 @@ void cfgRxAppend(const uint8_t* bytes, int count);
 // Number of buffered bytes (may be stale by the time it is used).
 inline int32_t cfgRxFill() { return cfgRx.fill.load(); }
 
-// Discards every buffered byte.
+// Discards every buffered byte: a fragment of an earlier reply never joins
+// the next one.
 void cfgRxClear();
+
+// Waits, at most ms, until the fill differs from seenFill (bytes arrived or
+// the buffer was cleared).
+void cfgRxWaitForChange(int32_t seenFill, int ms);

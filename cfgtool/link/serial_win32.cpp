@@ -48,13 +48,23 @@ bool serialOpen(const char* path) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     GetCommState(h, &dcb);
-    // Only the line settings change; flow control, DTR/RTS and the XON/XOFF characters stay.
     dcb.BaudRate = CBR_115200;
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
+    // Frames carry 0x11, 0x13 and any other byte as data: whatever the
+    // previous user of the port left set, nothing may swallow or replace
+    // bytes. Hardware lines (DTR/RTS, CTS/DSR) stay as the driver has them.
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
     SetCommState(h, &dcb);
     PurgeComm(h, PURGE_TXCLEAR | PURGE_RXCLEAR);
+    cfgRxClear();  // nothing of an earlier port's reply joins this one's
 
     portHandle.store(h);
     return true;

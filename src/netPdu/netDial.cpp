@@ -117,16 +117,22 @@ void netLoginSettingsSet(const char* loginName, const char* loginPassword) {
                  loginPassword);
 }
 
-void netClientOpen(const char* readerIp) {
+int netClientOpen(const char* readerIp) {
     netLinkRelease();  // an earlier link that was not closed
     NetLinkLock g(netLinkState.lock);
     netLinkState.role = &netRoleDial;
-    netLinkState.linkSocket = netSocketOpen();
+    const NetSocket s = netSocketOpen();
+    if (s == NET_NO_SOCKET) {
+        dbgTrace("netClientOpen create socket fail\r\n");
+        return NET_OPEN_FAILED;
+    }
+    netLinkState.linkSocket = s;
     netLinkState.peerAddr = netAddrPack(NetAddr{netAddrFromDotted(readerIp), NET_READER_PORT});
     netRecvStart();
     netLinkState.loginTimer = kFirstLoginDelay;
     netCmdLogin();
     netLinkState.loginStep = kStepLoginSent;
+    return NET_OPEN_OK;
 }
 
 void netCmdLogin() {

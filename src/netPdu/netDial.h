@@ -15,8 +15,9 @@ void netLoginSettingsSet(const char* loginName, const char* loginPassword);
 
 // Starts the receive thread and sends the first login request to
 // readerIp:4099 (dotted decimal; a string that does not convert is not
-// examined).
-void netClientOpen(const char* readerIp);
+// examined). NET_OPEN_OK, or NET_OPEN_FAILED when no socket could be made
+// (nothing started then).
+int netClientOpen(const char* readerIp);
 
 void netCmdLogin();
 // Only while logged in.

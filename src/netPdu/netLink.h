@@ -8,6 +8,11 @@
 #include "netLinkState.h"  // netLoggedIn, netSubstationState
 #include "netSocket.h"     // netStartup
 
+// What an open returns.
+constexpr int NET_OPEN_OK = 0;
+constexpr int NET_OPEN_FAILED = 1;
+constexpr int NET_OPEN_PORT_IN_USE = 2;  // listening only
+
 // Ends the link: the receive thread has ended and the socket is closed when
 // this returns.
 void netClose();

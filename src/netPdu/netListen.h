@@ -7,10 +7,6 @@
 
 #include "netLink.h"
 
-constexpr int NET_OPEN_OK = 0;
-constexpr int NET_OPEN_FAILED = 1;
-constexpr int NET_OPEN_PORT_IN_USE = 2;
-
 // Binds the port on every local address and starts the receive thread.
 // Name and password are cut to 31 bytes.
 int netServerOpen(uint16_t port, const char* devName, const char* devPassword);

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "detailsDialog_win32.h"
+#include "loginSettings.h"  // clipGbk
 #include "netLink.h"
 #include "resourceIds.h"
 #include "shell_win32.h"
@@ -23,8 +26,27 @@ struct Page {
     int pictureWidth = 0;
     int pictureHeight = 0;
     PageBrushes brushes = {};
+    // Edit boxes with a byte limit (limitText) and their limits.
+    std::vector<std::pair<int, size_t>> limits;
 };
 Page page;
+
+// Cuts the box's text to its limit on a whole character; the box's own limit
+// counts characters where a two-byte character counts once.
+void keepWithinLimit(HWND dlg, int id) {
+    for (const auto& [limited, maxBytes] : page.limits) {
+        if (limited != id) continue;
+        HWND box = GetDlgItem(dlg, id);
+        const int n = GetWindowTextLengthA(box);
+        if (n <= 0 || size_t(n) <= maxBytes) return;
+        std::string text(size_t(n) + 1, '\0');
+        text.resize(GetWindowTextA(box, &text[0], n + 1));
+        const std::string cut = clipGbk(text, maxBytes);
+        SetWindowTextA(box, cut.c_str());
+        SendMessageA(box, EM_SETSEL, cut.size(), cut.size());
+        return;
+    }
+}
 
 bool isIpAddressControl(HWND control) {
     char cls[32] = {};
@@ -37,10 +59,17 @@ class DialogControls : public PageControls {
   public:
     explicit DialogControls(HWND dlg) : dlg_(dlg) {}
     std::string text(int id, size_t maxBytes) override {
-        std::string buf(size_t(maxBytes) + 1, '\0');
-        const UINT n = GetDlgItemTextA(dlg_, id, &buf[0], maxBytes + 1);
-        buf.resize(n);
-        return buf;
+        HWND box = GetDlgItem(dlg_, id);
+        const int n = GetWindowTextLengthA(box);
+        if (n <= 0) return std::string();
+        std::string buf(size_t(n) + 1, '\0');
+        buf.resize(GetWindowTextA(box, &buf[0], n + 1));
+        return clipGbk(buf, maxBytes);  // never half a character
+    }
+    void limitText(int id, size_t maxBytes) override {
+        page.limits.emplace_back(id, maxBytes);
+        SendDlgItemMessageA(dlg_, id, EM_LIMITTEXT, maxBytes, 0);
+        keepWithinLimit(dlg_, id);
     }
     void setText(int id, const char* text) override {
         // An IP address control shows its fields only when given an address.
@@ -100,6 +129,7 @@ void releasePainting() {
 BOOL initDialog(HWND dlg) {
     page.hwnd = dlg;
     page.state = PageState{};
+    page.limits.clear();
     loadPicture(dlg);
     INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
     InitCommonControlsEx(&icc);
@@ -159,6 +189,7 @@ INT_PTR CALLBACK pageProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_INITDIALOG:
             return initDialog(dlg);
         case WM_COMMAND:
+            if (HIWORD(wParam) == EN_CHANGE) keepWithinLimit(dlg, LOWORD(wParam));
             // The control id alone decides, whatever the notification.
             command(dlg, LOWORD(wParam));
             return TRUE;

@@ -6,7 +6,7 @@
 
 struct PageLink {
     int (*serverOpen)(uint16_t port, const char* devName, const char* devPassword);
-    void (*clientOpen)(const char* readerIp);
+    int (*clientOpen)(const char* readerIp);
     void (*loginSettingsSet)(const char* name, const char* password);
     void (*close)();
     void (*tick)();

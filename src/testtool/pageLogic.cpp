@@ -39,8 +39,9 @@ void start(PageState& s, PageControls& c, const PageRole& role) {
 
 void stop(PageState& s, PageControls& c, const PageRole& role) {
     s.running = false;
-    tagRegistryFreeze();
+    // Closed first, so the redraw of the frozen page shows "未连接".
     pageLink().close();
+    tagRegistryFreeze();
     c.stopTimer();
     enableAll(c, kCallInputs, false);
     c.enable(IDC_CALL, false);
@@ -56,6 +57,7 @@ void stop(PageState& s, PageControls& c, const PageRole& role) {
 
 void pageInitControls(PageState& s, PageControls& c, const PageRole& role) {
     role.fillDefaults(c);
+    c.limitText(IDC_SMS_TEXT, PAGE_SMS_TEXT_MAX);
     c.enable(IDC_CALL, false);
     c.setChecked(IDC_GREEN, true);
     c.setChecked(IDC_RED, false);

@@ -22,6 +22,9 @@ class PageControls {
     // At most maxBytes bytes of the control's text.
     virtual std::string text(int id, size_t maxBytes) = 0;
     virtual void setText(int id, const char* text) = 0;
+    // The edit box takes at most maxBytes bytes of text, cut on whole
+    // characters, so what is sent is what the operator sees.
+    virtual void limitText(int id, size_t maxBytes) = 0;
     virtual void enable(int id, bool on) = 0;
     virtual bool checked(int id) = 0;
     virtual void setChecked(int id, bool on) = 0;

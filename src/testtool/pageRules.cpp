@@ -82,6 +82,10 @@ PageMessage pageLinkOpenFailure(int serverOpenResult) {
     }
 }
 
+PageMessage pageDialOpenFailure(int clientOpenResult) {
+    return clientOpenResult == 0 ? PageMessage{} : refuse("打开网络端口失败");
+}
+
 PageMessage pageCheckCall(const char* tag, const char* substation, bool green, bool red,
                           bool buzzer, CallRequest* out) {
     if (!*tag) return refuse("请输入要呼叫的标签ID");

@@ -43,6 +43,9 @@ PageMessage pageCheckListenStart(const char* port, const char* name, const char*
 // What the operator is told when the listening port does not open
 // (netServerOpen result 1 or 2); nothing for 0.
 PageMessage pageLinkOpenFailure(int serverOpenResult);
+// What the operator is told when the dialing socket does not open
+// (netClientOpen result other than 0); nothing for 0.
+PageMessage pageDialOpenFailure(int clientOpenResult);
 
 struct CallRequest {
     int32_t substation = 0;

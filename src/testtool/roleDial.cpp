@@ -14,7 +14,13 @@ bool open(PageControls& c) {
     c.enable(IDC_READER_ADDRESS, false);
     const std::string address = c.text(IDC_READER_ADDRESS, PAGE_NUMBER_TEXT_MAX);
     loginSettingsApply();
-    pageLink().clientOpen(address.c_str());
+    const PageMessage failure = pageDialOpenFailure(pageLink().clientOpen(address.c_str()));
+    if (failure.refused()) {
+        // No socket: stay stopped with the address open for another try.
+        c.enable(IDC_READER_ADDRESS, true);
+        c.message(failure);
+        return false;
+    }
     return true;
 }
 

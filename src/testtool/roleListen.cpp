@@ -12,6 +12,8 @@ void fillDefaults(PageControls& c) {
     c.setText(IDC_LISTEN_PORT, "8800");
     c.setText(IDC_DEVICE_NAME, "dev001");
     c.setText(IDC_DEVICE_PASSWORD, "602417");
+    c.limitText(IDC_DEVICE_NAME, PAGE_NAME_TEXT_MAX);
+    c.limitText(IDC_DEVICE_PASSWORD, PAGE_NAME_TEXT_MAX);
 }
 
 bool open(PageControls& c) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cfgFrame.h"
 #include "cfgFrameThread.h"
 #include "cfgRxBuffer.h"
 #include "cfgTestFrames.h"
@@ -90,6 +91,53 @@ TEST_F(FrameStep, StartedFrameIsNeverGivenUpForBeingIdle) {
     feed(std::vector<uint8_t>(frame.begin() + 12, frame.end()));
     EXPECT_EQ(step(), CfgStep::Dispatched);
     EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
+}
+
+TEST_F(FrameStep, NewRequestDropsAStaleFragmentAndKeepsWaitingFrames) {
+    const auto ack = readerFrame(1, CFG_SET_ACK, {});
+    const auto cut = readerFrame(1, CFG_SET_ACK, {1, 2, 3, 4});
+    feed(concat(ack, std::vector<uint8_t>(cut.begin(), cut.begin() + 12)));  // reader reset
+    cfgSendRequest();  // no port open: nothing is written, the fragment goes
+    EXPECT_EQ(cfgRxFill(), int32_t(ack.size()));
+    feed(readerFrame(2, CFG_INFO, infoPayload(1)));
+    EXPECT_EQ(drain(), (std::vector<CfgStep>{CfgStep::Dispatched, CfgStep::Dispatched}))
+        << "the answer is read on the first try";
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message", "portIndex", "deviceInfo"}));
+}
+
+// While a reply is being handled (a box open on the frame thread) the
+// operator sends the next request, or the port is reopened; the new answer
+// arrives before the frame thread goes on and must stay whole.
+class InterruptingSide : public RecordingWindowSide {
+  public:
+    bool reopen = false;
+    std::vector<uint8_t> next;
+    void showMessage(const char* text, const char* caption) override {
+        RecordingWindowSide::showMessage(text, caption);
+        if (reopen)
+            cfgRxClear();  // what serialOpen does
+        else
+            cfgSendRequest();
+        cfgRxAppend(next.data(), int(next.size()));
+    }
+};
+
+TEST_F(FrameStep, AnswerArrivingDuringDispatchStaysWhole) {
+    for (bool reopen : {false, true}) {
+        cfgLinkReset();
+        InterruptingSide interrupting;
+        interrupting.reopen = reopen;
+        interrupting.next = readerFrame(2, CFG_INFO, infoPayload(1));
+        cfgSetWindowSide(&interrupting);
+        feed(readerFrame(1, CFG_SET_ACK, {}));
+        EXPECT_EQ(step(), CfgStep::Dispatched) << reopen;
+        EXPECT_EQ(cfgRxFill(), int32_t(interrupting.next.size())) << reopen;
+        EXPECT_EQ(step(), CfgStep::Dispatched) << reopen;
+        EXPECT_EQ(interrupting.kinds(),
+                  (std::vector<std::string>{"message", "portIndex", "deviceInfo"}))
+            << reopen;
+    }
+    cfgSetWindowSide(&side);
 }
 
 TEST_F(FrameStep, LengthBeyondTheBufferIsDiscardedAtOnce) {

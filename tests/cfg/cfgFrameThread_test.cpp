@@ -9,6 +9,7 @@
 #include "cfgFrameThread.h"
 #include "cfgRxBuffer.h"
 #include "cfgTestFrames.h"
+#include "processCpu.h"
 #include "recordingWindowSide.h"
 
 namespace {
@@ -50,6 +51,25 @@ TEST_F(FrameThread, TwoFramesInOneReadAreHandledInOrder) {
     EXPECT_EQ(side.kinds(), (std::vector<std::string>{"portIndex", "deviceInfo", "message"}));
     EXPECT_EQ(side.calls()[1].info.kind, 2u);
     EXPECT_EQ(side.calls()[1].info.portIndex, 2);
+}
+
+// A reply cut off mid-frame (reader reset, cable pulled) keeps the thread
+// waiting, not spinning, and its end is still read when it comes.
+TEST_F(FrameThread, StartedFrameIsWaitedForWithoutSpinning) {
+    const auto frame = readerFrame(1, CFG_SET_ACK, {1, 2, 3, 4});
+    feed(std::vector<uint8_t>(frame.begin(), frame.begin() + 12));
+    const double cpuBefore = processCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(400ms);
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    // A spinning thread takes a whole core; generous for loaded machines.
+    EXPECT_LT(cpu, 0.25 * wall) << "process CPU " << cpu << " s in " << wall << " s";
+
+    feed(std::vector<uint8_t>(frame.begin() + 12, frame.end()));
+    ASSERT_TRUE(side.waitForCalls(1));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
 }
 
 TEST_F(FrameThread, WrongCrcThenGoodFrame) {

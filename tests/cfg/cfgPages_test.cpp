@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cfgPageLogic.h"
+#include "fieldRules.h"
 #include "pageRecorders.h"
-#include "pageRules.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pageRules.h"
+#include "fieldRules.h"
 #include "simSerialReader.h"
 #include "sorvantaFields.h"
 

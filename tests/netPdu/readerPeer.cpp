@@ -12,38 +12,17 @@
 
 #include "netLink.h"
 
-ReaderPeer::ReaderPeer(uint32_t ip) : socket_((netStartup(), netSocketOpen())) {
-    EXPECT_NE(socket_, NET_NO_SOCKET);
-    EXPECT_EQ(netSocketBind(socket_, NetAddr{ip, 0}), 0);
-    EXPECT_TRUE(netSocketLocalAddr(socket_, &addr_));
-}
+ReaderPeer::ReaderPeer(uint32_t ip) : socket_(NetAddr{ip, 0}) {}
 
-ReaderPeer::~ReaderPeer() { netSocketClose(socket_); }
+ReaderPeer::~ReaderPeer() = default;
 
 void ReaderPeer::send(NetAddr to, uint8_t version, uint8_t type, const Bytes& payload) const {
-    sendRaw(to, frameOf(version, type, payload));
+    socket_.send(to, version, type, payload);
 }
 
-void ReaderPeer::sendRaw(NetAddr to, const Bytes& datagram) const {
-    ASSERT_EQ(to.ip >> 24, 127u) << "tests send to loopback only";
-    EXPECT_EQ(netSocketSendTo(socket_, datagram.data(), datagram.size(), to), int(datagram.size()));
-}
+void ReaderPeer::sendRaw(NetAddr to, const Bytes& datagram) const { socket_.sendRaw(to, datagram); }
 
-bool ReaderPeer::receive(Datagram* d, int waitMs) const {
-    uint8_t buf[2048];
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        int n = netSocketRecvFrom(socket_, buf, sizeof buf, &d->from,
-                                  int(std::max<int64_t>(left.count(), 0)));
-        if (n >= 0) {
-            d->bytes.assign(buf, buf + n);
-            return true;
-        }
-        if (n == NET_RECV_FAIL || left.count() <= 0) return false;
-    }
-}
+bool ReaderPeer::receive(Datagram* d, int waitMs) const { return socket_.receiveAny(d, waitMs); }
 
 bool ReaderPeer::idle() const {
     Datagram d;

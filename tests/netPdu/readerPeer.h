@@ -5,15 +5,10 @@
 #include <cstdint>
 
 #include "bytes.h"
+#include "loopbackSocket.h"
 #include "netSocket.h"
 
-constexpr uint32_t kLoopback = 0x7F000001;       // 127.0.0.1
 constexpr uint32_t kOtherLoopback = 0x7F000002;  // 127.0.0.2, "another reader"
-
-struct Datagram {
-    Bytes bytes;
-    NetAddr from;
-};
 
 class ReaderPeer {
   public:
@@ -22,7 +17,7 @@ class ReaderPeer {
     ReaderPeer(const ReaderPeer&) = delete;
     ReaderPeer& operator=(const ReaderPeer&) = delete;
 
-    NetAddr addr() const { return addr_; }
+    NetAddr addr() const { return socket_.addr(); }
     void send(NetAddr to, uint8_t version, uint8_t type, const Bytes& payload) const;
     void sendRaw(NetAddr to, const Bytes& datagram) const;
     // The next datagram within waitMs; false when none came.
@@ -31,8 +26,7 @@ class ReaderPeer {
     bool idle() const;
 
   private:
-    NetSocket socket_;
-    NetAddr addr_{};
+    LoopbackSocket socket_;
 };
 
 // False where a socket bound to 127.0.0.2 still sends from 127.0.0.1 (seen

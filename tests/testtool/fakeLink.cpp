@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "netLinkState.h"
 #include "pageFakes.h"
 #include "pageLink.h"
 #include "tagView.h"
 
 int fakeServerOpenResult = 0;
+int fakeClientOpenResult = 0;
 
 std::vector<std::string>& linkLog() {
     static std::vector<std::string> log;
@@ -30,11 +32,17 @@ int fakeServerOpen(uint16_t port, const char* devName, const char* devPassword) 
     record("netServerOpen %u %s %s", unsigned(port), devName, devPassword);
     return fakeServerOpenResult;
 }
-void fakeClientOpen(const char* readerIp) { record("netClientOpen %s", readerIp); }
+int fakeClientOpen(const char* readerIp) {
+    record("netClientOpen %s", readerIp);
+    return fakeClientOpenResult;
+}
 void fakeLoginSettingsSet(const char* name, const char* password) {
     record("netLoginSettingsSet %s %s", name, password);
 }
-void fakeClose() { record("netClose"); }
+void fakeClose() {
+    record("netClose");
+    netLinkState.netLoggedIn = 0;  // as the link's close does
+}
 void fakeTick() { record("netTick"); }
 void fakeLabelAlarm(int substation, uint32_t tagId, int lightMode, int alertLength) {
     record("netCmdLabelAlarm %d %u %d %d", substation, unsigned(tagId), lightMode, alertLength);

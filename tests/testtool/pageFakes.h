@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "loginSettings.h"  // clipGbk
 #include "pageLogic.h"
 
 // Everything the link and the view were asked, in order, e.g.
@@ -15,6 +16,8 @@ std::vector<std::string>& linkLog();
 void fakeLinkInstall();
 // What the next netServerOpen returns.
 extern int fakeServerOpenResult;
+// What the next netClientOpen returns.
+extern int fakeClientOpenResult;
 
 class FakeControls : public PageControls {
   public:
@@ -22,15 +25,20 @@ class FakeControls : public PageControls {
         std::string text;
         bool enabled = true;
         bool checked = false;
+        size_t limit = std::string::npos;  // bytes, as limitText set it
     };
     std::map<int, Control> controls;
     std::vector<std::string> messages;  // "text | caption"
     bool timerOn = false;
 
     std::string text(int id, size_t maxBytes) override {
-        return controls[id].text.substr(0, maxBytes);
+        return clipGbk(controls[id].text, maxBytes);
     }
-    void setText(int id, const char* text) override { controls[id].text = text; }
+    // The real box cuts what it is given to its limit as well.
+    void setText(int id, const char* text) override {
+        controls[id].text = clipGbk(text, controls[id].limit);
+    }
+    void limitText(int id, size_t maxBytes) override { controls[id].limit = maxBytes; }
     void enable(int id, bool on) override { controls[id].enabled = on; }
     bool checked(int id) override { return controls[id].checked; }
     void setChecked(int id, bool on) override { controls[id].checked = on; }

@@ -7,6 +7,7 @@
 #include "netLinkState.h"
 #include "pageFakes.h"
 #include "pageLogic.h"
+#include "pageRefusals.h"
 #include "resourceIds.h"
 #include "tagRegistry.h"
 
@@ -28,6 +29,7 @@ class PageTest : public ::testing::Test {
         tagRegistryInit();
         loginSettingsReset();
         fakeServerOpenResult = 0;
+        fakeClientOpenResult = 0;
         c.controls[IDC_CALL].text = "呼叫";  // template texts
         c.controls[IDC_START].text = "开始";
         pageInitControls(s, c, r);
@@ -91,24 +93,15 @@ TEST_F(ListenPage, AfterInitialisation) {
 }
 
 TEST_F(ListenPage, StartRefusalChangesNothing) {
-    struct Case {
-        const char *port, *name, *password, *message;
-    };
-    const Case cases[] = {
-        {"", "dev001", "602417", "云端端口不能为空 | 提示"},
-        {"-1", "dev001", "602417", "云端端口格式不对 | 提示"},
-        {"8800", "", "602417", "设备名称不能为空 | 提示"},
-        {"8800", "dev001", "", "设备密码不能为空 | 提示"},
-    };
-    for (const Case& k : cases) {
+    for (const StartRefusal& k : kStartRefusals) {
         c.messages.clear();
         c.controls[IDC_LISTEN_PORT].text = k.port;
         c.controls[IDC_DEVICE_NAME].text = k.name;
         c.controls[IDC_DEVICE_PASSWORD].text = k.password;
         startStop();
-        EXPECT_EQ(c.messages, std::vector<std::string>{k.message});
+        EXPECT_EQ(c.messages, std::vector<std::string>{refusalShown(k.told)});
         expectStopped(kListenInputs);
-        EXPECT_TRUE(takeLog().empty()) << k.message;
+        EXPECT_TRUE(takeLog().empty()) << k.told.text;
     }
 }
 
@@ -124,12 +117,11 @@ TEST_F(ListenPage, StartOpensTheLinkThenRuns) {
 }
 
 TEST_F(ListenPage, PortThatDoesNotOpenKeepsThePageStopped) {
-    for (int result : {2, 1}) {
+    for (const OpenRefusal& k : kOpenRefusals) {
         c.messages.clear();
-        fakeServerOpenResult = result;
+        fakeServerOpenResult = k.serverOpenResult;
         startStop();
-        EXPECT_EQ(c.messages, std::vector<std::string>{result == 2 ? "侦听端口已被占用 | 提示"
-                                                                   : "打开侦听端口失败 | 提示"});
+        EXPECT_EQ(c.messages, std::vector<std::string>{refusalShown(k.told)});
         expectStopped(kListenInputs);
         EXPECT_EQ(takeLog(), Log{"netServerOpen 8800 dev001 602417"});
     }
@@ -143,8 +135,28 @@ TEST_F(ListenPage, StopFreezesClosesAndReopensTheInputs) {
     startStop();
     expectStopped(kListenInputs);
     EXPECT_EQ(c.controls[IDC_CALL].text, "启动");
-    EXPECT_EQ(takeLog(), (Log{kEmptyShow, "netClose"}));
+    EXPECT_EQ(takeLog(), (Log{"netClose", kEmptyShow}));
     EXPECT_FALSE(tagRegistryCounters().ageingOn);
+}
+
+TEST_F(ListenPage, StopShowsTheClosedLinkAndKeepsTheRows) {
+    startRunning();
+    netLinkState.netLoggedIn = 1;  // the reader logged in
+    tagRegistryUpdate(513, 3, 0, -60, nullptr, 0);
+    takeLog();
+    startStop();
+    EXPECT_EQ(takeLog(), (Log{"netClose", "show 0 1 0"}));
+}
+
+TEST_F(ListenPage, EditBoxesHoldNoMoreThanIsSent) {
+    // Two-byte characters never split at the limit.
+    const std::string ni = "\xC4\xE3";
+    c.setText(IDC_SMS_TEXT, (std::string(108, 'x') + ni).c_str());
+    EXPECT_EQ(c.controls[IDC_SMS_TEXT].text, std::string(108, 'x'));
+    c.setText(IDC_DEVICE_NAME, (std::string(30, 'n') + ni).c_str());
+    EXPECT_EQ(c.controls[IDC_DEVICE_NAME].text, std::string(30, 'n'));
+    c.setText(IDC_DEVICE_PASSWORD, std::string(40, 'p').c_str());
+    EXPECT_EQ(c.controls[IDC_DEVICE_PASSWORD].text, std::string(31, 'p'));
 }
 
 TEST_F(ListenPage, CallRepeatsEachTickAfterAgeingAndLinkTimingThenStopsWith255) {
@@ -181,22 +193,38 @@ TEST_F(ListenPage, StopDuringACallSendsNoStopCode) {
     startStop();
     EXPECT_FALSE(s.callActive);
     EXPECT_EQ(c.controls[IDC_CALL].text, "启动");
-    EXPECT_EQ(takeLog(), (Log{kEmptyShow, "netClose"}));
+    EXPECT_EQ(takeLog(), (Log{"netClose", kEmptyShow}));
 }
 
 TEST_F(ListenPage, CallRefusalsSendNothingAndKeepTheInputs) {
     startRunning();
-    c.controls[IDC_CALL_TAG].text = "5";
-    c.controls[IDC_CALL_SUBSTATION].text = "34";
-    pageCallButton(s, c);
-    c.controls[IDC_CALL_SUBSTATION].text = "1";
-    c.controls[IDC_GREEN].checked = false;
-    pageCallButton(s, c);
-    EXPECT_EQ(c.messages,
-              (std::vector<std::string>{"分站号不能大于33 | 提示",
-                                        "请选择一种灯模式 | (system caption), information icon"}));
-    EXPECT_TRUE(takeLog().empty());
-    expectRunningNoCall();
+    for (const CallRefusal& k : kCallRefusals) {
+        c.messages.clear();
+        c.controls[IDC_CALL_TAG].text = k.tag;
+        c.controls[IDC_CALL_SUBSTATION].text = k.substation;
+        c.controls[IDC_GREEN].checked = k.green;
+        c.controls[IDC_RED].checked = k.red;
+        c.controls[IDC_BUZZER].checked = k.buzzer;
+        pageCallButton(s, c);
+        EXPECT_EQ(c.messages, std::vector<std::string>{refusalShown(k.told)});
+        EXPECT_TRUE(takeLog().empty()) << k.told.text;
+        expectRunningNoCall();
+    }
+}
+
+TEST_F(ListenPage, ShortMessageRefusalsSendNothing) {
+    startRunning();
+    c.controls[IDC_SMS_TEXT].text = "text";
+    for (const SmsRefusal& k : kSmsRefusals) {
+        c.messages.clear();
+        c.controls[IDC_SMS_TAG].text = k.tag;
+        c.controls[IDC_SMS_SUBSTATION].text = k.substation;
+        c.controls[IDC_SMS_NUMBER].text = k.number;
+        pageSmsButton(c);
+        EXPECT_EQ(c.messages, std::vector<std::string>{refusalShown(k.told)});
+        EXPECT_TRUE(takeLog().empty()) << k.told.text;
+        expectRunningNoCall();
+    }
 }
 
 TEST_F(ListenPage, ShortMessageSendsOnceAndChangesNothing) {
@@ -209,10 +237,7 @@ TEST_F(ListenPage, ShortMessageSendsOnceAndChangesNothing) {
     pageSmsButton(c);
     EXPECT_EQ(takeLog(), (Log{"netCmdSms 3 513 40000 []",
                               "netCmdSms 3 513 40000 [" + std::string(109, 'x') + "]"}));
-    c.controls[IDC_SMS_NUMBER].text = "40001";
-    pageSmsButton(c);
-    EXPECT_EQ(c.messages, std::vector<std::string>{"短信编号不能大于40000 | 提示"});
-    EXPECT_TRUE(takeLog().empty());
+    EXPECT_TRUE(c.messages.empty());
     expectRunningNoCall();
 }
 
@@ -238,7 +263,18 @@ TEST_F(DialPage, StartNeverRefusesAndAppliesTheLoginFirst) {
     EXPECT_EQ(takeLog(), (Log{"netLoginSettingsSet admin 602417", "netClientOpen ", kEmptyShow}));
     startStop();
     expectStopped({IDC_READER_ADDRESS});
-    EXPECT_EQ(takeLog(), (Log{kEmptyShow, "netClose"}));
+    EXPECT_EQ(takeLog(), (Log{"netClose", kEmptyShow}));
+}
+
+TEST_F(DialPage, SocketThatDoesNotOpenKeepsThePageStopped) {
+    fakeClientOpenResult = 1;
+    startStop();
+    EXPECT_EQ(c.messages, std::vector<std::string>{"打开网络端口失败 | 提示"});
+    expectStopped({IDC_READER_ADDRESS});
+    EXPECT_EQ(takeLog(), (Log{"netLoginSettingsSet admin 602417", "netClientOpen 192.168.1.195"}));
+    fakeClientOpenResult = 0;
+    startStop();
+    expectRunningNoCall();
 }
 
 TEST_F(DialPage, NewLoginSettingsReachTheNextStart) {

@@ -58,7 +58,10 @@ int runDial(const DialArgs& a, CliOptions& o) {
         return toolUsageError(PROGRAM, "--reader: " + a.reader + " is not an IPv4 address");
     startUp();
     netLoginSettingsSet(a.user.c_str(), password.c_str());
-    netClientOpen(a.reader.c_str());
+    if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
+        std::fprintf(stderr, "harlowen-cli: cannot open a UDP socket\n");
+        return 1;
+    }
     o.title = "harlowen-cli dial  reader " + a.reader + ":4099";
     return cliRun(o);
 }

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "pageRules.h"
+#include "fieldRules.h"
+#include "portPathCheck.h"
+#include "secretPrompt.h"
 #include "secretSource.h"
 #include "sorvantaFields.h"
 #include "sorvantaSession.h"
-#include "sorvantaTerminal.h"
+#include "textCode.h"
 #include "toolArgs.h"
 
 namespace {
@@ -57,7 +59,7 @@ std::string shownValue(const CliReader& r, const FieldDef& f, bool showSecrets) 
     if (f.type == FieldType::Secret && !showSecrets) return SECRET_MASK;
     const bool text = f.type == FieldType::Text || f.type == FieldType::Secret ||
                       std::string(f.name) == "versionText";
-    return text ? recordToTerminal(v) : v;
+    return text ? textFromWire(v) : v;
 }
 
 bool isInteger(const std::string& s) {
@@ -79,9 +81,9 @@ Json jsonValue(const FieldDef& f, const std::string& shown) {
         case FieldType::Number:
         case FieldType::ReadOnly:
             if (isInteger(shown)) return std::stoll(shown);
-            return terminalToUtf8(shown);
+            return textToUtf8(shown);
         default:
-            return terminalToUtf8(shown);
+            return textToUtf8(shown);
     }
 }
 
@@ -107,9 +109,9 @@ bool applyValue(CliReader& r, const std::string& name, const std::string& value,
         def->type == FieldType::Text || def->type == FieldType::Secret || name == "versionText";
     if (!text) return cliSetField(r, name, value, error);
     const std::string current = cliFieldValue(r, name);
-    if (value == recordToTerminal(current)) return true;
+    if (value == textFromWire(current)) return true;
     if (def->type == FieldType::Secret && value == SECRET_MASK) return true;
-    return cliSetField(r, name, terminalToRecord(value), error);
+    return cliSetField(r, name, textToWire(value), error);
 }
 
 bool applyJson(CliReader& r, const std::string& file, std::string* error) {
@@ -137,7 +139,7 @@ bool applyJson(CliReader& r, const std::string& file, std::string* error) {
         const Json& v = item.value();
         std::string text;
         if (v.is_string())
-            text = utf8ToTerminal(v.get<std::string>());
+            text = textFromUtf8(v.get<std::string>());
         else if (v.is_number_integer())
             text = v.dump();
         else if (v.is_null())
@@ -173,7 +175,7 @@ bool applyArgument(CliReader& r, const std::string& arg, std::string* error) {
         *error = arg + ": no password given";
         return false;
     }
-    return cliSetSecret(r, arg, terminalToRecord(secret), error);
+    return cliSetSecret(r, arg, textToWire(secret), error);
 }
 
 }  // namespace
@@ -217,8 +219,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sorvanta-cli: %s\n", error.c_str());
         return EXIT_USAGE;
     }
-    login.waitLoginName = terminalToRecord(login.waitLoginName);
-    login.waitLoginPassword = terminalToRecord(login.waitLoginPassword);
+    login.waitLoginName = textToWire(login.waitLoginName);
+    login.waitLoginPassword = textToWire(login.waitLoginPassword);
 
     const std::string path = cliPortPath(port);
     const std::string problem = portPathProblem(path);

@@ -4,7 +4,7 @@
 
 #include "cfgFrame.h"
 #include "cfgFrameThread.h"
-#include "pageRules.h"
+#include "fieldRules.h"
 #include "serial.h"
 
 // What the frame thread reports, kept for the waiting caller.

@@ -4,26 +4,13 @@
 a green open eye (26 x 17) and a grey eye (27 x 16), 24-bit on the button
 face colour. Run from this folder; the outputs are kept in git."""
 import math
-import struct
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
+from resourceArt import write_bmp, write_icon  # noqa: E402
 
 FACE = (240, 240, 240)
-
-
-def bmp(path, w, h, pixel):
-    stride = (w * 3 + 3) & ~3
-    rows = []
-    for y in range(h - 1, -1, -1):  # bottom-up
-        row = bytearray()
-        for x in range(w):
-            r, g, b = pixel(x, y)
-            row += bytes((b, g, r))
-        row += b"\0" * (stride - len(row))
-        rows.append(bytes(row))
-    pixels = b"".join(rows)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
-    with open(path, "wb") as f:
-        f.write(head + info + pixels)
 
 
 def eye(w, h, outline, iris, pupil):
@@ -74,23 +61,8 @@ def icon_pixel(x, y, n):
     return teal
 
 
-def icon(path, n):
-    xor = bytearray()
-    for y in range(n - 1, -1, -1):  # bottom-up
-        for x in range(n):
-            xor += bytes(icon_pixel(x, y, n))
-    mask_stride = ((n + 31) // 32) * 4
-    mask = b"\0" * (mask_stride * n)  # alpha decides
-    info = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    image = info + bytes(xor) + mask
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", n, n, 0, 0, 1, 32, len(image), 6 + 16)
-    with open(path, "wb") as f:
-        f.write(directory + entry + image)
-
-
 if __name__ == "__main__":
-    icon("program48.ico", 48)
-    icon("program16.ico", 16)
-    bmp("eyeVisible.bmp", 26, 17, eye(26, 17, (20, 120, 40), (40, 170, 60), (10, 60, 20)))
-    bmp("eyeMasked.bmp", 27, 16, eye(27, 16, (110, 110, 110), (160, 160, 160), (80, 80, 80)))
+    for n in (48, 16):
+        write_icon("program%d.ico" % n, n, lambda x, y, n=n: icon_pixel(x, y, n))
+    write_bmp("eyeVisible.bmp", 26, 17, eye(26, 17, (20, 120, 40), (40, 170, 60), (10, 60, 20)))
+    write_bmp("eyeMasked.bmp", 27, 16, eye(27, 16, (110, 110, 110), (160, 160, 160), (80, 80, 80)))

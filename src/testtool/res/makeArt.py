@@ -3,26 +3,17 @@
 24-bit, a dark block behind the tag table) and the 32 x 32 32-bit program
 icon. Run from this folder; the outputs are kept in git."""
 import math
-import struct
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
+from resourceArt import write_bmp, write_icon  # noqa: E402
 
 
-def background(path):
-    w, h = 465, 230
+def background_pixel(x, y):
+    """A dark block behind the tag table on the dialog's light face."""
     light, dark = (240, 240, 240), (60, 60, 60)
-    stride = (w * 3 + 3) & ~3
-    rows = []
-    for y in range(h - 1, -1, -1):  # bottom-up
-        row = bytearray()
-        for x in range(w):
-            r, g, b = dark if 150 <= x <= 451 and 10 <= y <= 198 else light
-            row += bytes((b, g, r))
-        row += b"\0" * (stride - len(row))
-        rows.append(bytes(row))
-    pixels = b"".join(rows)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
-    with open(path, "wb") as f:
-        f.write(head + info + pixels)
+    return dark if 150 <= x <= 451 and 10 <= y <= 198 else light
 
 
 def icon_pixel(x, y):
@@ -45,21 +36,6 @@ def icon_pixel(x, y):
     return blue
 
 
-def program_icon(path):
-    n = 32
-    xor = bytearray()
-    for y in range(n - 1, -1, -1):  # bottom-up
-        for x in range(n):
-            xor += bytes(icon_pixel(x, y))
-    mask = b"\0" * (4 * n)  # 32 bits per row; alpha decides
-    info = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    image = info + bytes(xor) + mask
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", n, n, 0, 0, 1, 32, len(image), 6 + 16)
-    with open(path, "wb") as f:
-        f.write(directory + entry + image)
-
-
 if __name__ == "__main__":
-    background("background.bmp")
-    program_icon("program.ico")
+    write_bmp("background.bmp", 465, 230, background_pixel)
+    write_icon("program.ico", 32, icon_pixel)

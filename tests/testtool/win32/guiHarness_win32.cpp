@@ -50,6 +50,8 @@ void Gui::setAddress(int a, int b, int c, int d) {
 }
 
 void Gui::tick(int n) {
+    // A real tick landing between counted ones would miscount them.
+    KillTimer(page(), IDT_PAGE_TICK);
     for (int i = 0; i < n; ++i) SendMessageA(page(), WM_TIMER, IDT_PAGE_TICK, 0);
 }
 

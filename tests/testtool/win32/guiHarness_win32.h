@@ -32,7 +32,7 @@ class Gui {
     void click(int id);
     // The reader address control (IPM_SETADDRESS).
     void setAddress(int a, int b, int c, int d);
-    // n ticks of the page's one-second timer.
+    // n ticks of the page's one-second timer; the real timer stops first.
     void tick(int n = 1);
 
     // Dispatches queued messages the way the program's loop does, for ms.

@@ -3,6 +3,7 @@
 #include "netLinkState.h"
 #include "netMessages.h"
 #include "netSocket.h"
+#include "pageRefusals.h"
 
 namespace {
 
@@ -27,23 +28,14 @@ void expectStoppedAndEditable(Gui& gui) {
 }
 
 TEST_F(ListenPage, EveryStartRefusalWithItsCaption) {
-    struct Case {
-        const char *port, *name, *password, *shown;
-    };
-    const Case cases[] = {
-        {"", "dev001", "602417", "云端端口不能为空 | 提示"},
-        {"-1", "dev001", "602417", "云端端口格式不对 | 提示"},
-        {"8800", "", "602417", "设备名称不能为空 | 提示"},
-        {"8800", "dev001", "", "设备密码不能为空 | 提示"},
-    };
-    for (const Case& c : cases) {
+    for (const StartRefusal& c : kStartRefusals) {
         gui.setText(IDC_LISTEN_PORT, c.port);
         gui.setText(IDC_DEVICE_NAME, c.name);
         gui.setText(IDC_DEVICE_PASSWORD, c.password);
         gui.click(IDC_START);
         const auto boxes = gui.takeBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << c.shown;
-        EXPECT_EQ(boxText(boxes[0]), c.shown);
+        ASSERT_EQ(boxes.size(), 1u) << c.told.text;
+        EXPECT_EQ(boxText(boxes[0]), refusalShown(c.told));
         expectStoppedAndEditable(gui);
     }
 }
@@ -57,7 +49,9 @@ TEST_F(ListenPage, PortInUseIsToldAndThePageStaysStopped) {
     }
     const auto boxes = gui.takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxText(boxes[0]), "侦听端口已被占用 | 提示");
+    const OpenRefusal& inUse = kOpenRefusals[0];
+    ASSERT_EQ(inUse.serverOpenResult, 2);
+    EXPECT_EQ(boxText(boxes[0]), refusalShown(inUse.told));
     expectStoppedAndEditable(gui);
     // Once the port is free, Start works.
     logIn();

@@ -10,6 +10,7 @@
 #include "guiFixture.h"
 #include "netLinkState.h"
 #include "netMessages.h"
+#include "pageRefusals.h"
 #include "tagCells.h"
 #include "tagRegistry.h"
 
@@ -208,11 +209,15 @@ TEST_F(Page, StartAndStopSwitchTheControlsAndTexts) {
     EXPECT_TRUE(gui.enabled(IDC_CALL));
     for (int id : kCallInputs) EXPECT_TRUE(gui.enabled(id)) << id;
     for (int id : kSmsBox) EXPECT_TRUE(gui.enabled(id)) << id;
+    reader->sendTag(513, 3, 0, {}, -60);
+    ASSERT_TRUE(gui.waitUntil([] { return tagRegistryCounters().count == 1; }, 3000));
     gui.tick();
     EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "已连接");
 
     gui.click(IDC_START);
     EXPECT_EQ(netLoggedIn(), 0);
+    EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "未连接") << "the link is closed";
+    EXPECT_EQ(gui.cell(0, 2), "513") << "the rows stay";
     EXPECT_EQ(gui.text(IDC_START), "开始");
     EXPECT_EQ(gui.text(IDC_CALL), "启动");
     EXPECT_FALSE(gui.enabled(IDC_CALL));
@@ -221,66 +226,47 @@ TEST_F(Page, StartAndStopSwitchTheControlsAndTexts) {
     EXPECT_FALSE(tagRegistryCounters().ageingOn);
 }
 
+// The box a refusal opens: the page's caption without an icon, or the
+// system's own caption with the information icon.
+void expectBox(Gui& gui, const PageRefusal& told) {
+    const auto boxes = gui.takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << told.text;
+    EXPECT_EQ(boxes[0].text, told.text);
+    if (told.caption) {
+        EXPECT_EQ(boxes[0].caption, told.caption);
+        EXPECT_FALSE(boxes[0].infoIcon) << told.text;
+    } else {
+        EXPECT_NE(boxes[0].caption, kTip);
+        EXPECT_FALSE(boxes[0].caption.empty());
+        EXPECT_TRUE(boxes[0].infoIcon) << told.text;
+    }
+}
+
 TEST_F(Page, EveryCallRefusalWithItsCaption) {
     logIn();
-    struct Case {
-        const char *tag, *substation;
-        bool green, red, buzzer;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"", "", true, false, true, "请输入要呼叫的标签ID | 提示"},
-        {"7", "", true, false, true, "请输入分站号 | 提示"},
-        {"7", "-1", true, false, true, "分站号不能小于0 | 提示"},
-        {"7", "34", true, false, true, "分站号不能大于33 | 提示"},
-    };
-    for (const Case& c : cases) {
+    for (const CallRefusal& c : kCallRefusals) {
         gui.setText(IDC_CALL_TAG, c.tag);
         gui.setText(IDC_CALL_SUBSTATION, c.substation);
+        gui.setChecked(IDC_GREEN, c.green);
+        gui.setChecked(IDC_RED, c.red);
+        gui.setChecked(IDC_BUZZER, c.buzzer);
         gui.click(IDC_CALL);
-        const auto boxes = gui.takeBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << c.shown;
-        EXPECT_EQ(boxText(boxes[0]), c.shown);
-        EXPECT_FALSE(boxes[0].infoIcon);
+        expectBox(gui, c.told);
         EXPECT_EQ(gui.text(IDC_CALL), "启动");
         EXPECT_TRUE(gui.enabled(IDC_CALL_TAG));
     }
-    // No light chosen: the system's own caption and the information icon.
-    gui.setText(IDC_CALL_SUBSTATION, "33");
-    gui.setChecked(IDC_GREEN, false);
-    gui.click(IDC_CALL);
-    const auto boxes = gui.takeBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "请选择一种灯模式");
-    EXPECT_NE(boxes[0].caption, "提示");
-    EXPECT_FALSE(boxes[0].caption.empty());
-    EXPECT_TRUE(boxes[0].infoIcon);
     Datagram d;
     EXPECT_FALSE(reader->socket().receive(reader->callType(), &d, 300));
 }
 
 TEST_F(Page, EveryShortMessageRefusalWithItsCaption) {
     logIn();
-    struct Case {
-        const char *tag, *substation, *number, *shown;
-    };
-    const Case cases[] = {
-        {"", "", "", "请输入要接收短消息的标签ID | 提示"},
-        {"9", "", "", "请输入分站号 | 提示"},
-        {"9", "-1", "", "分站号不能小于0 | 提示"},
-        {"9", "34", "", "分站号不能大于33 | 提示"},
-        {"9", "33", "", "请输入短信编号 | 提示"},
-        {"9", "33", "-1", "短信编号不能小于0 | 提示"},
-        {"9", "33", "40001", "短信编号不能大于40000 | 提示"},
-    };
-    for (const Case& c : cases) {
+    for (const SmsRefusal& c : kSmsRefusals) {
         gui.setText(IDC_SMS_TAG, c.tag);
         gui.setText(IDC_SMS_SUBSTATION, c.substation);
         gui.setText(IDC_SMS_NUMBER, c.number);
         gui.click(IDC_SMS_SEND);
-        const auto boxes = gui.takeBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << c.shown;
-        EXPECT_EQ(boxText(boxes[0]), c.shown);
+        expectBox(gui, c.told);
     }
     Datagram d;
     EXPECT_FALSE(reader->socket().receive(reader->smsType(), &d, 300));
@@ -324,6 +310,29 @@ TEST_F(Page, CallRepeatedEachTickUntilStoppedWith255) {
     EXPECT_EQ(stop.lightMode, 255);
     EXPECT_EQ(stop.alertLength, 1);
     EXPECT_EQ(stop.tagId, 4294967295u);
+}
+
+// The page's own one-second timer, not ticks sent by the test.
+TEST_F(Page, RealTimerRepeatsTheCallAndRedrawsThePage) {
+    logIn();
+    reader->sendTag(513, 3, 0, {}, -60);
+    EXPECT_TRUE(gui.waitUntil([this] { return gui.cell(0, 2) == "513"; }, 2500))
+        << "the timer's redraw shows the tag";
+    EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "已连接");
+
+    gui.setText(IDC_CALL_TAG, "513");
+    gui.setText(IDC_CALL_SUBSTATION, "3");
+    gui.click(IDC_CALL);
+    int calls = 0;
+    Datagram d;
+    gui.waitUntil(
+        [&] {
+            while (reader->socket().receive(reader->callType(), &d, 0)) ++calls;
+            return calls >= 3;
+        },
+        2500);
+    EXPECT_GE(calls, 3) << "the call and at least two repeats within 2.5 s";
+    gui.click(IDC_CALL);
 }
 
 TEST_F(Page, StopDuringACallSendsNoStopCode) {
@@ -370,6 +379,39 @@ TEST_F(Page, CallAndShortMessageReachTheReaderByteForByte) {
     // Sending changes nothing on the page.
     EXPECT_EQ(gui.text(IDC_SMS_TEXT), "ab你好");
     EXPECT_TRUE(gui.enabled(IDC_SMS_SEND));
+}
+
+TEST_F(Page, EditBoxesHoldWhatIsSentAndNeverHalfACharacter) {
+    logIn();
+    HWND sms = GetDlgItem(gui.page(), IDC_SMS_TEXT);
+    for (int i = 0; i < 150; ++i) SendMessageA(sms, WM_CHAR, 'x', 1);
+    EXPECT_EQ(gui.text(IDC_SMS_TEXT), std::string(109, 'x')) << "typing stops at 109 bytes";
+
+    // A two-byte character that would end past byte 109 stays out whole.
+    gui.setText(IDC_SMS_TEXT, std::string(108, 'y'));
+    SendMessageA(sms, EM_SETSEL, 108, 108);
+    SendMessageA(sms, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("你好"));
+    gui.pump(50);
+    const std::string shown = gui.text(IDC_SMS_TEXT);
+    EXPECT_EQ(shown, std::string(108, 'y'));
+
+    gui.setText(IDC_SMS_TAG, "513");
+    gui.setText(IDC_SMS_SUBSTATION, "3");
+    gui.setText(IDC_SMS_NUMBER, "1");
+    gui.click(IDC_SMS_SEND);
+    Datagram d;
+    ASSERT_TRUE(reader->socket().receive(reader->smsType(), &d, 3000));
+    const Bytes p = d.payload();
+    ASSERT_GE(p.size(), 14u);
+    EXPECT_EQ(std::string(p.begin() + 14, p.end()), shown) << "the reader gets what is shown";
+
+    if (GetDlgItem(gui.page(), IDC_DEVICE_NAME)) {
+        gui.click(IDC_START);  // stopped: the listening inputs are open
+        for (int id : {IDC_DEVICE_NAME, IDC_DEVICE_PASSWORD}) {
+            gui.setText(id, std::string(30, 'n') + "你");
+            EXPECT_EQ(gui.text(id), std::string(30, 'n')) << id;
+        }
+    }
 }
 
 TEST_F(Page, TagsShownInAllSevenColumnsWithStatus) {

@@ -4,47 +4,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "bytes.h"
 #include "guiHarness_win32.h"
-#include "netSocket.h"
-
-constexpr uint32_t kLoopback = 0x7F000001;
-
-struct Datagram {
-    Bytes bytes;
-    NetAddr from;
-    uint8_t type() const { return bytes.size() > 5 ? bytes[5] : 0; }
-    uint8_t version() const { return bytes.size() > 4 ? bytes[4] : 0; }
-    Bytes payload() const {
-        return bytes.size() < NET_HEADER_LEN ? Bytes{}
-                                             : Bytes(bytes.begin() + NET_HEADER_LEN, bytes.end());
-    }
-};
-
-// A UDP socket on 127.0.0.1.
-class LoopbackSocket {
-  public:
-    explicit LoopbackSocket(uint16_t port = 0);
-    ~LoopbackSocket();
-    LoopbackSocket(const LoopbackSocket&) = delete;
-    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
-    bool bound() const { return bound_; }
-    void send(NetAddr to, uint8_t version, uint8_t type, const Bytes& payload);
-    // The next datagram of that type within waitMs, others skipped.
-    bool receive(uint8_t type, Datagram* d, int waitMs);
-    // The next datagram of any type.
-    bool receiveAny(Datagram* d, int waitMs);
-    // Every datagram of that type arriving within waitMs.
-    std::vector<Datagram> collect(uint8_t type, int waitMs);
-    // Every datagram at all arriving within waitMs.
-    std::vector<Datagram> collectAll(int waitMs);
-
-  private:
-    NetSocket socket_;
-    bool bound_ = false;
-};
+#include "loopbackSocket.h"
 
 // What the tests need of a reader, whatever the tool's role.
 class Reader {
@@ -53,13 +16,25 @@ class Reader {
     // Starts the page (for the dialing tool at 127.0.0.1) and logs the
     // reader in; false when the login did not complete.
     virtual bool startAndLogIn(Gui& gui) = 0;
-    virtual void sendTag(uint32_t tagId, uint8_t substation, uint8_t state, const Bytes& extra,
-                         int8_t rssi) = 0;
-    // States of substations 0.. as the reader's keep-alive carries them.
-    virtual void sendStates(const Bytes& states) = 0;
-    virtual uint8_t callType() const = 0;
-    virtual uint8_t smsType() const = 0;
-    virtual LoopbackSocket& socket() = 0;
+    void sendTag(uint32_t tagId, uint8_t substation, uint8_t state, const Bytes& extra,
+                 int8_t rssi);
+    // States of substations 0.. as the reader's keep-alive carries them;
+    // waits for the tool's answer.
+    void sendStates(const Bytes& states);
+    uint8_t callType() const { return types_.call; }
+    uint8_t smsType() const { return types_.sms; }
+    LoopbackSocket& socket() { return sock_; }
+
+  protected:
+    // The message types of the role.
+    struct Types {
+        uint8_t tagReport, keepAlive, keepAliveAck, call, sms;
+    };
+    Reader(NetAddr local, const Types& types) : sock_(local), types_(types) {}
+
+    LoopbackSocket sock_;
+    NetAddr tool_{};  // where the tool's link is
+    Types types_;
 };
 
 // The reader of this program's role.

@@ -3,7 +3,19 @@
 #include <cstring>
 #include <string>
 
+#include "pageRefusals.h"
 #include "pageRules.h"
+
+namespace {
+
+void expectTold(const PageMessage& m, const PageRefusal& r) {
+    ASSERT_TRUE(m.refused()) << r.text;
+    EXPECT_STREQ(m.text, r.text);
+    EXPECT_STREQ(m.caption, r.caption);
+    EXPECT_EQ(m.infoIcon, r.caption == nullptr) << r.text;
+}
+
+}  // namespace
 
 TEST(PageNumbers, SignedAndUnsignedReadings) {
     struct {
@@ -44,59 +56,34 @@ TEST(PageRules, LightModeTable) {
 }
 
 TEST(PageRules, ListenStartInOrder) {
-    struct {
-        const char *port, *name, *password, *message;
-        uint16_t passedPort;
-    } cases[] = {
-        {"", "", "", "云端端口不能为空", 0},         {"-1", "", "", "云端端口格式不对", 0},
-        {"8800", "", "", "设备名称不能为空", 0},     {"8800", "dev001", "", "设备密码不能为空", 0},
-        {"8800", "dev001", "602417", nullptr, 8800}, {"letters", "dev001", "602417", nullptr, 0},
-        {"65536", "dev001", "602417", nullptr, 0},   {"65537", "dev001", "602417", nullptr, 1},
-    };
-    for (auto& c : cases) {
+    for (const StartRefusal& c : kStartRefusals) {
         StartRequest r;
-        PageMessage m = pageCheckListenStart(c.port, c.name, c.password, &r);
-        if (c.message) {
-            ASSERT_TRUE(m.refused()) << c.port;
-            EXPECT_STREQ(m.text, c.message);
-            EXPECT_STREQ(m.caption, "提示");
-        } else {
-            EXPECT_FALSE(m.refused()) << c.port;
-            EXPECT_EQ(r.port, c.passedPort) << c.port;
-        }
+        expectTold(pageCheckListenStart(c.port, c.name, c.password, &r), c.told);
+    }
+    struct {
+        const char* port;
+        uint16_t passedPort;
+    } accepted[] = {{"8800", 8800}, {"letters", 0}, {"65536", 0}, {"65537", 1}};
+    for (auto& c : accepted) {
+        StartRequest r;
+        EXPECT_FALSE(pageCheckListenStart(c.port, "dev001", "602417", &r).refused()) << c.port;
+        EXPECT_EQ(r.port, c.passedPort) << c.port;
     }
 }
 
 TEST(PageRules, ListeningPortThatDoesNotOpen) {
     EXPECT_FALSE(pageLinkOpenFailure(0).refused());
-    EXPECT_STREQ(pageLinkOpenFailure(2).text, "侦听端口已被占用");
-    EXPECT_STREQ(pageLinkOpenFailure(2).caption, "提示");
-    EXPECT_STREQ(pageLinkOpenFailure(1).text, "打开侦听端口失败");
-    EXPECT_STREQ(pageLinkOpenFailure(1).caption, "提示");
+    for (const OpenRefusal& c : kOpenRefusals) {
+        expectTold(pageLinkOpenFailure(c.serverOpenResult), c.told);
+    }
 }
 
 TEST(PageRules, CallInOrder) {
-    struct {
-        const char *tag, *sub;
-        bool green, red, buzzer;
-        const char* message;
-    } cases[] = {
-        {"", "", false, false, false, "请输入要呼叫的标签ID"},
-        {"5", "", false, false, false, "请输入分站号"},
-        {"5", "-1", false, false, false, "分站号不能小于0"},
-        {"5", "34", false, false, false, "分站号不能大于33"},
-        {"5", "33", false, false, true, "请选择一种灯模式"},
-        {"5", "33", true, true, false, nullptr},
-    };
-    for (auto& c : cases) {
+    for (const CallRefusal& c : kCallRefusals) {
         CallRequest r;
-        PageMessage m = pageCheckCall(c.tag, c.sub, c.green, c.red, c.buzzer, &r);
-        EXPECT_STREQ(m.text, c.message) << c.tag << "/" << c.sub;
+        expectTold(pageCheckCall(c.tag, c.substation, c.green, c.red, c.buzzer, &r), c.told);
     }
     CallRequest r;
-    PageMessage m = pageCheckCall("1", "1", false, false, true, &r);
-    EXPECT_EQ(m.caption, nullptr);  // the system's own caption
-    EXPECT_TRUE(m.infoIcon);
     ASSERT_FALSE(pageCheckCall("-1", "33", true, true, false, &r).refused());
     EXPECT_EQ(r.tagId, 4294967295u);
     EXPECT_EQ(r.substation, 33);
@@ -104,26 +91,15 @@ TEST(PageRules, CallInOrder) {
 }
 
 TEST(PageRules, ShortMessageInOrder) {
-    struct {
-        const char *tag, *sub, *no, *message;
-    } cases[] = {
-        {"", "", "", "请输入要接收短消息的标签ID"},
-        {"1", "", "", "请输入分站号"},
-        {"1", "-3", "", "分站号不能小于0"},
-        {"1", "34", "", "分站号不能大于33"},
-        {"1", "0", "", "请输入短信编号"},
-        {"1", "0", "-1", "短信编号不能小于0"},
-        {"1", "0", "40001", "短信编号不能大于40000"},
-        {"1", "0", "40000", nullptr},
-    };
-    for (auto& c : cases) {
+    for (const SmsRefusal& c : kSmsRefusals) {
         SmsRequest r;
-        PageMessage m = pageCheckSms(c.tag, c.sub, c.no, &r);
-        EXPECT_STREQ(m.text, c.message) << c.tag << "/" << c.sub << "/" << c.no;
-        if (m.refused()) {
-            EXPECT_STREQ(m.caption, "提示");
-        }
+        expectTold(pageCheckSms(c.tag, c.substation, c.number, &r), c.told);
     }
+    SmsRequest r;
+    ASSERT_FALSE(pageCheckSms("1", "0", "40000", &r).refused());
+    EXPECT_EQ(r.tagId, 1u);
+    EXPECT_EQ(r.substation, 0);
+    EXPECT_EQ(r.msgNo, 40000);
 }
 
 TEST(TagTexts, RowColumns) {

@@ -1,4 +1,4 @@
-#include "pageRules.h"
+#include "fieldRules.h"
 
 const char* cfgCheckPage(const PageValues& v) {
     // A text with a leading NUL reads back empty from its control.

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "pageRules.h"
+#include "fieldRules.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct Case {
     const char* message;  // nullptr: passes
 };
 
-TEST(PageRules, FirstFailedCheckGivesItsMessage) {
+TEST(FieldRules, FirstFailedCheckGivesItsMessage) {
     const Case cases[] = {
         {"complete, mode 1", KIND_RS485, 1, [](PageValues&) {}, nullptr},
         {"complete, mode 0", KIND_WIFI, 0, [](PageValues&) {}, nullptr},

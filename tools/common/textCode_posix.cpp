@@ -3,6 +3,7 @@
 #include "textCode.h"
 
 namespace {
+
 std::string convert(const char* to, const char* from, const std::string& in) {
     iconv_t cd = iconv_open(to, from);
     if (cd == iconv_t(-1)) return in;
@@ -11,20 +12,23 @@ std::string convert(const char* to, const char* from, const std::string& in) {
     size_t srcLeft = in.size();
     char* dst = &out[0];
     size_t dstLeft = out.size();
-    while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1)) break;
+    while (srcLeft > 0 && iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)) {
         if (dstLeft == 0) break;
-        *dst++ = '?';  // a byte the code page cannot hold
+        *dst++ = '?';
         --dstLeft;
         ++src;
         --srcLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     iconv_close(cd);
     out.resize(out.size() - dstLeft);
     return out;
 }
+
 }  // namespace
 
-std::string textToWire(const std::string& typed) { return convert("GBK", "UTF-8", typed); }
-
-std::string textToUtf8(const char* programText) { return programText; }
+// The terminal speaks UTF-8.
+std::string textToWire(const std::string& t) { return convert("GBK", "UTF-8", t); }
+std::string textFromWire(const std::string& t) { return convert("UTF-8", "GBK", t); }
+std::string textToUtf8(const std::string& t) { return t; }
+std::string textFromUtf8(const std::string& t) { return t; }

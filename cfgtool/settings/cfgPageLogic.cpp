@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cfgResourceIds.h"
-#include "pageRules.h"
+#include "fieldRules.h"
 
 namespace {
 

@@ -1,0 +1,16 @@
+// Text between the terminal, the reader and JSON, for the console tools.
+//
+// The reader holds code page 936 (GBK), on the link and in its configuration
+// record. The terminal is UTF-8 on Linux and the ANSI code page on Windows,
+// which is also the code page of the programs' own texts. JSON is UTF-8
+// everywhere. A byte the target code cannot hold becomes '?'.
+#pragma once
+
+#include <string>
+
+// Typed text to the reader's code page, and the reader's text for the terminal.
+std::string textToWire(const std::string& terminalText);
+std::string textFromWire(const std::string& wireText);
+// The terminal's text (or a text of the program) as UTF-8, and back.
+std::string textToUtf8(const std::string& terminalText);
+std::string textFromUtf8(const std::string& utf8);

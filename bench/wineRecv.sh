@@ -237,7 +237,7 @@ for rate in "${rates[@]}"; do
         -v taken=$((n1 - n0)) 'BEGIN {
         k = r > 0 && taken > 0 ? taken / 1000 : 1
         w = t1 - t0
-        lost = a == "-" || a == "?" ? a : n - a
+        lost = n == 0 ? "-" : a == "-" || a == "?" ? a : n - a
         printf "%-7s %8d %8s %8d %9d %9.1f %9.1f %9.1f %7.1f %7.1f\n", r, n, lost, d, taken,
             p * 1000 / hz / k, s * 1000 / hz / k, o * 1000 / hz / k,
             100 * p / hz / w, 100 * s / hz / w }'

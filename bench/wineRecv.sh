@@ -4,12 +4,13 @@
 # (harlowen-cli.exe listen --json, or with --gui harlowen-listen.exe started by
 # harlowen-run-driver) takes a native `readersim connect` reporting 1000 tags
 # at each rate, inside a private network namespace in which only loopback
-# exists. Per rate it prints the CPU time (utime + stime from /proc, which
-# other load on the machine does not inflate the way it does wall-clock
-# shares) that the program, the wine server and Wine's other processes of the
-# prefix spent per 1000 reports sent; the same as shares of one core over the
-# run; and the reports lost: sent minus the activeCount sum of the last table
-# (harlowen-cli), and the drops of the namespace's UDP receive buffers (both).
+# exists. Per rate it prints the reports lost over the run (sent minus the
+# activeCount sum of harlowen-cli's last table, and the namespace's UDP
+# receive-buffer drops), and over the steady part of the load the CPU time
+# (utime + stime from /proc, which other load on the machine inflates far
+# less than wall-clock shares) of the program, the wine server and Wine's
+# other processes of the prefix per 1000 datagrams taken, and as shares of
+# one core. Rate 0 shows the idle cost.
 # Bounded: WINE_RECV_SECONDS (default 20) of load per rate, every process
 # under a time-out. WINE_RECV_NO_BUILD=1 skips the build; WINE_RECV_EXE names
 # another build's harlowen-cli.exe (or harlowen-listen.exe), for comparisons.
@@ -59,6 +60,7 @@ stop_server
 rates=("$@")
 [ ${#rates[@]} -gt 0 ] || rates=(1000 5000 20000)
 seconds=${WINE_RECV_SECONDS:-20}
+[ "$seconds" -ge 6 ] || { echo "wineRecv: WINE_RECV_SECONDS is 6 or more"; exit 2; }
 sim=$repo/build/native-release/tools/readersim/readersim
 if [ $gui = 1 ]; then
     exe=${WINE_RECV_EXE:-$repo/build/win64/src/testtool/harlowen-listen.exe}
@@ -82,30 +84,45 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# CPU ticks of this prefix's processes: "program server other". A process
-# belongs to the prefix when its environment names it.
-cpu_ticks() {
-    local p=0 s=0 o=0 dir t exe cmd
-    for dir in /proc/[0-9]*; do
-        grep -qzxF "WINEPREFIX=$WINEPREFIX" "$dir/environ" 2>/dev/null || continue
-        t=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$dir/stat" 2>/dev/null) || continue
-        [ -n "$t" ] || continue
+# This prefix's processes as "class pid" lines, class program, server or other.
+# A process belongs to the prefix when its environment names it.
+prefix_processes() {
+    local env dir exe cmd
+    for env in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+        dir=${env%/environ}
         exe=$(readlink "$dir/exe" 2>/dev/null || true)
         cmd=$(tr '\0' ' ' 2>/dev/null <"$dir/cmdline" || true)
         if [[ $exe == *wineserver* ]]; then
-            s=$((s + t))
+            echo "server ${dir#/proc/}"
         elif [[ $exe != */wine/* && $exe != */wine64* ]]; then
             continue # the display, this script's helpers
         elif [[ $cmd == *"$name"* ]]; then
-            p=$((p + t))
+            echo "program ${dir#/proc/}"
         else
-            o=$((o + t))
+            echo "other ${dir#/proc/}"
         fi
     done
-    echo "$p $s $o"
 }
 
-udp_rcvbuf_errors() { awk '/^Udp:/ { if (h) { print $6; exit } h = 1 }' /proc/net/snmp; }
+# CPU ticks (utime + stime) of the processes listed: "program server other".
+cpu_ticks() {
+    awk '{ f = "/proc/" $2 "/stat"
+           if ((getline line < f) > 0) { sub(/^.*\) /, "", line); split(line, v, " ")
+                                        t[$1] += v[12] + v[13] }
+           close(f) }
+         END { print t["program"] + 0, t["server"] + 0, t["other"] + 0 }' "$1"
+}
+
+# A counter of the namespace's UDP statistics by name.
+udp_counter() {
+    awk -v name="$1" '/^Udp:/ { if (!h) { for (i = 2; i <= NF; i++) if ($i == name) c = i; h = 1 }
+        else { print $c; exit } }' /proc/net/snmp
+}
+
+sleep_until() { # epoch second
+    local left=$(($1 - $(date +%s)))
+    if [ $left -gt 0 ]; then sleep $left; fi
+}
 
 port_bound() { grep -q "$(printf ':%04X ' "$1")" /proc/net/udp; }
 
@@ -138,7 +155,8 @@ start_listener() {
     return 1
 }
 
-# Ends the listener; prints the reports it accepted, or "-" when it cannot tell.
+# Ends the listener; prints the reports it accepted, "-" when it cannot tell
+# (the GUI), or "?" when the reader logged in again or no table came.
 stop_listener() {
     if [ $gui = 1 ]; then
         timeout 30 "$WINE" "$driver" quit 9>&- >/dev/null 2>&1 || true
@@ -151,26 +169,37 @@ stop_listener() {
     exec 8>&-
     wait "$listener_pid" 2>/dev/null || true
     listener_pid=""
+    # A second login restarts the table; its counts are then no measure.
+    if [ "$(grep -c '"event":"log' "$out/events.jsonl" 2>/dev/null)" != 1 ] ||
+        [ ! -s "$out/last-tick.json" ]; then
+        echo "?"
+        return
+    fi
     (grep -oE '"activeCount":[0-9]+' "$out/last-tick.json" 2>/dev/null || true) | cut -d: -f2 |
         awk '{ s += $1 } END { print s + 0 }'
 }
 
 echo "== $name under Wine, readersim connect, 1000 tags, ${seconds} s per rate"
-printf '%-8s %9s %9s %7s %9s %9s %9s %7s %7s\n' "rate/s" "sent" "lost" "drops" "prog ms" \
-    "server ms" "other ms" "prog %" "srv %"
-printf '%-8s %9s %9s %7s %9s %9s %9s %7s %7s\n' "" "" "" "" "/1000" "/1000" "/1000" "core" "core"
+printf '%-7s %8s %8s %8s %9s %9s %9s %8s %7s %7s\n' "rate/s" "sent" "lost" "drops" "taken" \
+    "prog ms" "server ms" "other ms" "prog %" "srv %"
+printf '%-7s %8s %8s %8s %9s %9s %9s %8s %7s %7s\n' "" "" "" "" "(window)" "/1000" "/1000" \
+    "/1000" "core" "core"
 status=0
 port=18800
 for rate in "${rates[@]}"; do
     port=$((port + 1))
-    [ $gui = 1 ] && port=8800
+    if [ $gui = 1 ]; then
+        port=8800
+        # The run driver starts the tool only once tags show.
+        [ "$rate" -gt 0 ] || { echo "(rate 0 is measured with harlowen-cli only)"; continue; }
+    fi
     rm -rf "${out:?}"/*
     start_listener "$port" || { echo "wineRecv: the listener did not start (see $out)"; exit 1; }
     sleep 1
+    prefix_processes >"$out/processes"
 
-    read -r p0 s0 o0 < <(cpu_ticks)
-    e0=$(udp_rcvbuf_errors)
-    t0=$(date +%s.%N)
+    e0=$(udp_counter RcvbufErrors)
+    start=$(date +%s)
     timeout -k 5 $((seconds + 20)) "$sim" connect --platform "127.0.0.1:$port" --tags 1000 \
         --rate "$rate" --catch-up-ms 20 --duration "$seconds" >"$out/readersim.log" 2>&1 8>&- 9>&- &
     reader_pid=$!
@@ -180,13 +209,21 @@ for rate in "${rates[@]}"; do
         echo "wineRecv: the reader did not log in at $rate/s (see $out)"
         exit 1
     fi
+    # CPU is measured over the steady part of the load: from 3 s after the
+    # start (the login is done) to 1 s before its end.
+    sleep_until $((start + 3))
+    read -r p0 s0 o0 < <(cpu_ticks "$out/processes")
+    n0=$(udp_counter InDatagrams)
+    t0=$(date +%s.%N)
+    sleep_until $((start + seconds - 1))
+    read -r p1 s1 o1 < <(cpu_ticks "$out/processes")
+    n1=$(udp_counter InDatagrams)
+    t1=$(date +%s.%N)
     wait "$reader_pid" || true
     reader_pid=""
     # Let the listener drain its queue and draw one more table.
     sleep 1.5
-    read -r p1 s1 o1 < <(cpu_ticks)
-    t1=$(date +%s.%N)
-    e1=$(udp_rcvbuf_errors)
+    e1=$(udp_counter RcvbufErrors)
     accepted=$(stop_listener)
 
     sent=$(sed -nE 's/^reports sent ([0-9]+)/\1/p' "$out/readersim.log" | tail -n 1)
@@ -196,14 +233,17 @@ for rate in "${rates[@]}"; do
         continue
     fi
     awk -v r="$rate" -v n="$sent" -v a="$accepted" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-        -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v o=$((o1 - o0)) -v d=$((e1 - e0)) 'BEGIN {
-        k = n > 0 ? n / 1000 : 1
+        -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v o=$((o1 - o0)) -v d=$((e1 - e0)) \
+        -v taken=$((n1 - n0)) 'BEGIN {
+        k = r > 0 && taken > 0 ? taken / 1000 : 1
         w = t1 - t0
-        lost = a == "-" ? "-" : n - a
-        printf "%-8s %9d %9s %7d %9.1f %9.1f %9.1f %7.1f %7.1f\n", r, n, lost, d,
+        lost = n == 0 ? "-" : a == "-" || a == "?" ? a : n - a
+        printf "%-7s %8d %8s %8d %9d %9.1f %9.1f %9.1f %7.1f %7.1f\n", r, n, lost, d, taken,
             p * 1000 / hz / k, s * 1000 / hz / k, o * 1000 / hz / k,
             100 * p / hz / w, 100 * s / hz / w }'
 done
-echo "(CPU ms per 1000 reports sent, in clock ticks of $((1000 / hz)) ms; core shares over the"
-echo " ${seconds} s of load, its start and 1.5 s of drain; rate 0 shows the idle cost in ms)"
+echo "(lost: sent minus accepted by harlowen-cli, ? if the reader logged in again; drops: the"
+echo " namespace's UDP receive-buffer drops; taken: datagrams delivered in the window, from the"
+echo " 3rd s of the load to 1 s before its end, over which CPU is read, as ms per 1000 taken"
+echo " (clock ticks of $((1000 / hz)) ms) and as shares of one core; at rate 0, ms over the window)"
 exit $status

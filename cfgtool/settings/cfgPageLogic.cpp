@@ -146,7 +146,10 @@ void cfgPortPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
     ++s.inits;
     c.becomeCurrentPage();
     s.portOpen = false;
-    addPorts(c, link.probePorts());
+    if (!s.listsFilled) {
+        addPorts(c, link.probePorts());
+        s.listsFilled = true;
+    }
     c.listSelect(IDC_PORT_LIST, 0);
 }
 

@@ -18,8 +18,8 @@ const CfgPageEntry* cfgPageEntry(uint32_t kind) {
     return kind < sizeof PAGES / sizeof PAGES[0] ? &PAGES[kind] : nullptr;
 }
 
-CfgReplyAction cfgReplyAction(int windowHeight, uint32_t kind) {
-    const bool configShown = windowHeight >= CFG_CONFIG_PAGE_HEIGHT;
+CfgReplyAction cfgReplyAction(int shownKind, uint32_t kind) {
+    const bool configShown = shownKind != KIND_PORT_PAGE;
     const bool configKind = kind >= KIND_RS485 && kind <= KIND_WIFI;
     if (configShown) {
         // The page shown stays whatever kind a later reply names; kind 0 asks

@@ -131,6 +131,16 @@ TEST_F(PageTest, PortPageListsTheFreePortsSelectsTheFirstAndOpensItOnThePress) {
     EXPECT_TRUE(c.messages.empty());
 }
 
+TEST_F(PageTest, PortPageInitialisedAgainListsEachPortOnce) {
+    portPage();
+    press();
+    link.ports |= 1u << 4;  // COM5 appears meanwhile
+    cfgPortPageInit(s, c, link);
+    EXPECT_EQ(c.at[IDC_PORT_LIST].entries, (std::vector<std::string>{"COM3", "COM10"}));
+    EXPECT_EQ(c.at[IDC_PORT_LIST].selection, 0);
+    EXPECT_FALSE(s.portOpen);
+}
+
 TEST_F(PageTest, PortThatCannotBeOpenedIsReportedWithoutCaptionAndNothingChanges) {
     link.ports = 0;
     portPage();

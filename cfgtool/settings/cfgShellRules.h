@@ -25,7 +25,7 @@ enum class CfgReplyAction {
     GrowToConfigPage,  // destroy the port page, grow, create the kind's page
     ReinitPage,        // re-initialise the configuration page shown
     BackToPortPage,    // destroy the configuration page, first size again, centred, port page
-    Nothing,
+    ShowPortClosed,    // the reply closed the port: the configuration page shows it closed
 };
 // shownKind: the kind of the page shown (0 the port page). Decided by the
 // page, not by the window's size: a maximised or minimised window reports a

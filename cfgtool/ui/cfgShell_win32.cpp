@@ -132,7 +132,8 @@ void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
             centre(hwnd);
             createPage(hwnd, KIND_PORT_PAGE);
             break;
-        case CfgReplyAction::Nothing:
+        case CfgReplyAction::ShowPortClosed:
+            SendMessageA(currentPage.load(), WM_CFG_CLOSE_PORT, 0, 0);
             break;
     }
 }

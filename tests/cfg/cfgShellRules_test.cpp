@@ -23,7 +23,8 @@ TEST(ShellRules, ReplyActionByPageShownAndKind) {
         {2, 1, CfgReplyAction::ReinitPage, false},  // the page shown stays whatever kind comes
         {1, 3, CfgReplyAction::ReinitPage, false},
         {3, 0, CfgReplyAction::BackToPortPage, true},
-        {1, 4, CfgReplyAction::Nothing, false},
+        {1, 4, CfgReplyAction::ShowPortClosed, false},
+        {3, 255, CfgReplyAction::ShowPortClosed, false},
     };
     for (const Case& c : cases) {
         const CfgReplyAction a = cfgReplyAction(c.shown, c.kind);

@@ -11,6 +11,7 @@
 #include "cfgGui_win32.h"
 #include "cfgResourceIds.h"
 #include "cfgShellRules.h"
+#include "serial.h"
 
 namespace {
 
@@ -201,6 +202,42 @@ TEST_F(PortPage, ReplyOfKind0OnAConfigurationPageGoesBackToTheFirstWindow) {
     EXPECT_EQ(childPages(), 1);
     guiPump(200);  // the destroyed page ended nothing: the window is alive
     EXPECT_TRUE(IsWindow(gui.main()));
+}
+
+TEST_F(PortPage, ReplyOfAnUnknownKindOnAConfigurationPageShowsThePortClosed) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    const HWND before = gui.page();
+    open();
+    peer.receive(10, 3000);
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+    ASSERT_TRUE(waitForNewPage(before));
+    ASSERT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
+    const HWND page = gui.page();
+    const RECT grown = gui.windowRect();
+
+    // The operator asks again; the reader answers with a kind no page shows.
+    gui.click(IDC_PORT_BUTTON);
+    gui.click(IDC_PORT_BUTTON);
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 4));
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.text(IDC_PORT_BUTTON) == "打开串口"; }, 3000));
+    EXPECT_FALSE(serialIsOpen());
+    EXPECT_EQ(gui.page(), page);
+    EXPECT_EQ(gui.windowRect().bottom - gui.windowRect().top, grown.bottom - grown.top);
+    EXPECT_TRUE(gui.enabled(IDC_PORT_LIST));
+    for (int id : {IDC_APPLY, IDC_MODE, IDC_DEVICE, IDC_IP_ADDRESS, IDC_RS485_BAUD})
+        EXPECT_FALSE(gui.enabled(id)) << id;
+    guiPump(3500);  // no timer left to report a missing answer
+    EXPECT_TRUE(gui.watch().takeBoxes().empty());
+
+    // The button opens the port and asks, as on the port page.
+    gui.click(IDC_PORT_BUTTON);
+    EXPECT_TRUE(serialIsOpen());
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.enabled(IDC_APPLY); }, 3000));
+    EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
 }
 
 // The operator maximises or minimises the window while the reader answers.

@@ -22,6 +22,7 @@ struct FakeControl {
     int selection = -1;
     CfgIpEntry address;
     char passwordChar = 0;
+    bool maskedPicture = false;  // eye buttons
 };
 
 struct ShownMessage {
@@ -40,7 +41,6 @@ class FakeControls : public CfgPageControls {
     std::map<int, FakeControl> at;
     std::vector<ShownMessage> messages;
     bool timerRunning = false;
-    bool eyeMasked = false;
     int becameCurrent = 0;
     // Runs while a box is open, as other messages do in its modal loop.
     std::function<void()> whileBoxOpen;
@@ -63,7 +63,7 @@ class FakeControls : public CfgPageControls {
     void setAddress(int id, const CfgIp& ip) override { at[id].address = {ip, 4}; }
     void clearAddress(int id) override { at[id].address = CfgIpEntry{}; }
     void setPasswordChar(int id, char c) override { at[id].passwordChar = c; }
-    void setEyePicture(bool masked) override { eyeMasked = masked; }
+    void setEyePicture(int id, bool masked) override { at[id].maskedPicture = masked; }
     void startTimer() override { timerRunning = true; }
     void stopTimer() override { timerRunning = false; }
     void message(const char* text, const char* caption) override {

@@ -64,7 +64,7 @@ class PageTest : public ::testing::Test {
     void SetUp() override {
         replyCountdown.store(0);
         cfgWaitLogin() = WaitLogin{};
-        link.ports = (1u << 2) | (1u << 9);  // COM3, COM10
+        link.ports = (1u << 2) | (1u << 9);  // COM3, COM10: listed as "COM10", "COM3"
     }
     void TearDown() override { replyCountdown.store(0); }
 
@@ -115,13 +115,13 @@ const int PLATFORM_SET[] = {IDC_PASSWORD_LABEL,    IDC_DEVICE_PASSWORD, IDC_EYE,
 
 TEST_F(PageTest, PortPageListsTheFreePortsSelectsTheFirstAndOpensItOnThePress) {
     portPage();
-    EXPECT_EQ(c.at[IDC_PORT_LIST].entries, (std::vector<std::string>{"COM3", "COM10"}));
+    EXPECT_EQ(c.at[IDC_PORT_LIST].entries, (std::vector<std::string>{"COM10", "COM3"}));
     EXPECT_EQ(c.at[IDC_PORT_LIST].selection, 0);
     EXPECT_EQ(c.becameCurrent, 1);
     EXPECT_FALSE(s.portOpen);
 
     press();
-    EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM3"}));
+    EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM10"}));
     EXPECT_EQ(link.requests, 1);
     EXPECT_EQ(link.countdownAtSend, (std::vector<int32_t>{3}));
     EXPECT_TRUE(s.portOpen);
@@ -136,9 +136,28 @@ TEST_F(PageTest, PortPageInitialisedAgainListsEachPortOnce) {
     press();
     link.ports |= 1u << 4;  // COM5 appears meanwhile
     cfgPortPageInit(s, c, link);
-    EXPECT_EQ(c.at[IDC_PORT_LIST].entries, (std::vector<std::string>{"COM3", "COM10"}));
+    EXPECT_EQ(c.at[IDC_PORT_LIST].entries, (std::vector<std::string>{"COM10", "COM3"}));
     EXPECT_EQ(c.at[IDC_PORT_LIST].selection, 0);
     EXPECT_FALSE(s.portOpen);
+}
+
+// The list is sorted as text, not by port number: the index the reply hands
+// over names the port the operator chose on the port page.
+TEST_F(PageTest, PortChosenOnThePortPageIsTheOneTheConfigurationPageReopens) {
+    link.ports = (1u << 1) | (1u << 9) | (1u << 20);  // COM2, COM10, COM21
+    portPage();
+    EXPECT_EQ(c.at[IDC_PORT_LIST].entries, (std::vector<std::string>{"COM10", "COM2", "COM21"}));
+    c.listSelect(IDC_PORT_LIST, 1);
+    press();
+
+    FakeControls page;
+    CfgPageState pageState;
+    pageState.kind = KIND_RS485;
+    const DeviceInfo answer = reply(KIND_RS485, recordOf(readerSettings(KIND_RS485)), 2, -2,
+                                    c.listSelection(IDC_PORT_LIST));
+    cfgConfigPageInit(pageState, page, link, answer);
+    EXPECT_EQ(page.at[IDC_PORT_LIST].text, "COM2");
+    EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM2", "\\\\.\\COM2"}));
 }
 
 TEST_F(PageTest, PortThatCannotBeOpenedIsReportedWithoutCaptionAndNothingChanges) {
@@ -248,7 +267,7 @@ TEST_F(PageTest, EveryKindFillsItsControlsFromTheReply) {
 
         EXPECT_EQ(c.becameCurrent, 1);
         EXPECT_EQ(c.at[IDC_PORT_LIST].selection, 1);
-        EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM10"}));
+        EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM3"}));
         EXPECT_EQ(link.requests, 0);
         EXPECT_TRUE(s.portOpen);
         EXPECT_TRUE(c.timerRunning);

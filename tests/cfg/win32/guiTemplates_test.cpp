@@ -201,8 +201,13 @@ TEST(Templates, ConfigurationPages) {
             EXPECT_EQ(gui.text(IDC_DHCP), "  启动用DHCP");
             EXPECT_NE(style(page, IDC_WIFI_PASSWORD) & ES_PASSWORD, 0);
         }
+        // Only the port list sorts (the page tests' recorder does the same).
         EXPECT_NE(style(page, IDC_PORT_LIST) & CBS_SORT, 0);
-        EXPECT_EQ(style(page, IDC_MODE) & CBS_SORT, 0);
+        for (int id : {IDC_MODE, IDC_RS485_BAUD, IDC_ANTENNA0_BAUD, IDC_ANTENNA1_BAUD}) {
+            if (GetDlgItem(page, id)) {
+                EXPECT_EQ(style(page, id) & CBS_SORT, 0) << id;
+            }
+        }
         EXPECT_EQ(style(page, IDC_EYE) & BS_TYPEMASK, BS_OWNERDRAW);
         if (p.kind == 3) {
             EXPECT_EQ(style(page, IDC_WIFI_EYE) & BS_TYPEMASK, BS_OWNERDRAW);

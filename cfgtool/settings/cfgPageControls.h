@@ -29,8 +29,8 @@ class CfgPageControls {
     virtual void clearAddress(int id) = 0;
     // Masking of an edit: '*' or 0 for clear text.
     virtual void setPasswordChar(int id, char c) = 0;
-    // The picture of the eye button: masked or visible eye.
-    virtual void setEyePicture(bool masked) = 0;
+    // The picture of an eye button: masked or visible eye.
+    virtual void setEyePicture(int id, bool masked) = 0;
     // Timer 1 of the page, 1000 ms.
     virtual void startTimer() = 0;
     virtual void stopTimer() = 0;

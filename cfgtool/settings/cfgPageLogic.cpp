@@ -19,6 +19,32 @@ constexpr int PLATFORM_SET[7] = {
     IDC_PASSWORD_LABEL, IDC_DEVICE_PASSWORD,     IDC_EYE,          IDC_PLATFORM_IP_LABEL,
     IDC_PLATFORM_IP,    IDC_PLATFORM_PORT_LABEL, IDC_PLATFORM_PORT};
 
+// An eye, the password edit it unmasks, and how much of its text the edit
+// keeps when the eye writes it back: as much as Apply reads.
+struct Eye {
+    int id;
+    int edit;
+    size_t maxChars;
+    bool CfgPageState::*masked;
+};
+constexpr Eye EYES[] = {
+    {IDC_EYE, IDC_DEVICE_PASSWORD, 29, &CfgPageState::passwordMasked},
+    {IDC_WIFI_EYE, IDC_WIFI_PASSWORD, 31, &CfgPageState::wifiPasswordMasked},
+};
+
+const Eye* findEye(int id) {
+    for (const Eye& e : EYES) {
+        if (e.id == id) return &e;
+    }
+    return nullptr;
+}
+
+void setMasked(CfgPageState& s, CfgPageControls& c, const Eye& e, bool masked) {
+    s.*e.masked = masked;
+    c.setEyePicture(e.id, masked);
+    c.setPasswordChar(e.edit, masked ? '*' : 0);
+}
+
 // The page's port name (at most 9 characters) as a device path.
 std::string portPath(CfgPageControls& c) { return "\\\\.\\" + c.text(IDC_PORT_LIST, 9); }
 
@@ -68,9 +94,7 @@ void showPlatformSet(CfgPageControls& c, bool on) {
 void fillConnectMode(CfgPageState& s, CfgPageControls& c, const RecordFields& f) {
     c.setText(IDC_DEVICE_LABEL, CFG_TEXT_DEVICE_NAME);
     c.setText(IDC_DEVICE, f.deviceName);
-    s.passwordMasked = true;
-    c.setEyePicture(true);
-    c.setPasswordChar(IDC_DEVICE_PASSWORD, '*');
+    setMasked(s, c, *findEye(IDC_EYE), true);
     c.setText(IDC_DEVICE_PASSWORD, f.devicePassword);
     c.setAddress(IDC_PLATFORM_IP, f.platformIp);
     c.setText(IDC_PLATFORM_PORT, std::to_string(f.platformPort));
@@ -105,7 +129,8 @@ void closePort(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
     }
     c.enable(IDC_APPLY, false);
     if (isWifi(s.kind)) {
-        for (int id : {IDC_WIFI_NAME, IDC_WIFI_PASSWORD, IDC_DHCP}) c.enable(id, false);
+        for (int id : {IDC_WIFI_NAME, IDC_WIFI_PASSWORD, IDC_WIFI_EYE, IDC_DHCP})
+            c.enable(id, false);
     }
 }
 
@@ -146,7 +171,10 @@ void cfgPortPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
     ++s.inits;
     c.becomeCurrentPage();
     s.portOpen = false;
-    addPorts(c, link.probePorts());
+    if (!s.listsFilled) {
+        addPorts(c, link.probePorts());
+        s.listsFilled = true;
+    }
     c.listSelect(IDC_PORT_LIST, 0);
 }
 
@@ -168,8 +196,11 @@ void cfgConfigPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link,
 
     if (isWifi(s.kind)) {
         c.setText(IDC_WIFI_NAME, f.wifiName);
+        // Masked at every reply, as the device password is.
+        setMasked(s, c, *findEye(IDC_WIFI_EYE), true);
         c.setText(IDC_WIFI_PASSWORD, f.wifiPassword);
-        for (int id : {IDC_WIFI_NAME, IDC_WIFI_PASSWORD, IDC_DHCP}) c.enable(id, true);
+        for (int id : {IDC_WIFI_NAME, IDC_WIFI_PASSWORD, IDC_WIFI_EYE, IDC_DHCP})
+            c.enable(id, true);
     }
     if (isWifi(s.kind) && f.dhcp != 0) {
         // The reader takes its address by DHCP: the address it reports, not editable.
@@ -254,12 +285,17 @@ void cfgPageModeList(CfgPageState& s, CfgPageControls& c, const DeviceInfo& info
     }
 }
 
-void cfgPageEye(CfgPageState& s, CfgPageControls& c) {
-    s.passwordMasked = !s.passwordMasked;
-    c.setEyePicture(s.passwordMasked);
-    c.setPasswordChar(IDC_DEVICE_PASSWORD, s.passwordMasked ? '*' : 0);
+void cfgPageEye(CfgPageState& s, CfgPageControls& c, int eyeId) {
+    const Eye* e = findEye(eyeId);
+    if (!e || (e->id == IDC_WIFI_EYE && !isWifi(s.kind))) return;
+    setMasked(s, c, *e, !(s.*e->masked));
     // Written back so that the edit redraws in its new form.
-    c.setText(IDC_DEVICE_PASSWORD, c.text(IDC_DEVICE_PASSWORD, 29));
+    c.setText(e->edit, c.text(e->edit, e->maxChars));
+}
+
+bool cfgEyeMasked(const CfgPageState& s, int eyeId) {
+    const Eye* e = findEye(eyeId);
+    return e ? s.*e->masked : true;
 }
 
 void cfgPageDhcp(CfgPageState& s, CfgPageControls& c) {

@@ -11,9 +11,10 @@
 struct CfgPageState {
     int kind = KIND_PORT_PAGE;  // 0 port page, else the reader kind of the page
     bool portOpen = false;
-    bool listsFilled = false;    // the lists are filled once per page window
-    bool passwordMasked = true;  // decides the eye picture
-    unsigned inits = 0;          // initialisations so far
+    bool listsFilled = false;        // the lists are filled once per page window
+    bool passwordMasked = true;      // device password 1020; decides the eye picture
+    bool wifiPasswordMasked = true;  // WIFI password 1011, the same for its eye
+    unsigned inits = 0;              // initialisations so far
 };
 
 constexpr const char* CFG_TEXT_OPEN = "打开串口";
@@ -44,7 +45,10 @@ void cfgPageTick(CfgPageState& s, CfgPageControls& c, CfgPageLink& link);
 
 // Configuration pages only.
 void cfgPageModeList(CfgPageState& s, CfgPageControls& c, const DeviceInfo& info);
-void cfgPageEye(CfgPageState& s, CfgPageControls& c);
+// Eye button eyeId (1021 of the device password, 1028 of the WIFI password).
+void cfgPageEye(CfgPageState& s, CfgPageControls& c, int eyeId);
+// Whether eye eyeId draws the masked picture.
+bool cfgEyeMasked(const CfgPageState& s, int eyeId);
 void cfgPageDhcp(CfgPageState& s, CfgPageControls& c);
 void cfgPageApply(CfgPageState& s, CfgPageControls& c, CfgPageLink& link, const WaitLogin& login);
 

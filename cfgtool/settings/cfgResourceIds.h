@@ -14,7 +14,7 @@
 #define IDD_WIFI_PAGE 107
 #define IDD_SINGLE_ANTENNA_PAGE 111
 
-// The eye of the device password
+// The eye pictures of both passwords
 #define IDB_EYE_VISIBLE 109
 #define IDB_EYE_MASKED 110
 
@@ -44,6 +44,8 @@
 #define IDC_PLATFORM_PORT_LABEL 1025
 #define IDC_DUAL_WARNING 1026
 #define IDC_RS485_BAUD 1027
+// The eye of the WIFI password: an addition beside edit 1011
+#define IDC_WIFI_EYE 1028
 
 // Timer of every page
 #define IDT_REPLY 1

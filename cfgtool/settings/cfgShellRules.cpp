@@ -18,14 +18,16 @@ const CfgPageEntry* cfgPageEntry(uint32_t kind) {
     return kind < sizeof PAGES / sizeof PAGES[0] ? &PAGES[kind] : nullptr;
 }
 
-CfgReplyAction cfgReplyAction(int windowHeight, uint32_t kind) {
-    const bool configShown = windowHeight >= CFG_CONFIG_PAGE_HEIGHT;
+CfgReplyAction cfgReplyAction(int shownKind, uint32_t kind) {
+    const bool configShown = shownKind != KIND_PORT_PAGE;
     const bool configKind = kind >= KIND_RS485 && kind <= KIND_WIFI;
     if (configShown) {
         // The page shown stays whatever kind a later reply names; kind 0 asks
-        // for the port page again.
+        // for the port page again. Any reply has closed the port, so a page
+        // left as it was would claim an open port.
         if (configKind) return CfgReplyAction::ReinitPage;
-        return kind == KIND_PORT_PAGE ? CfgReplyAction::BackToPortPage : CfgReplyAction::Nothing;
+        return kind == KIND_PORT_PAGE ? CfgReplyAction::BackToPortPage
+                                      : CfgReplyAction::ShowPortClosed;
     }
     // An unknown kind on the port page gets a fresh port page rather than none.
     return configKind ? CfgReplyAction::GrowToConfigPage : CfgReplyAction::FreshPortPage;

@@ -8,8 +8,6 @@ constexpr int CFG_MAIN_X = 550;
 constexpr int CFG_MAIN_Y = 180;
 constexpr int CFG_MAIN_WIDTH = 582;
 constexpr int CFG_MAIN_HEIGHT = 190;
-// A window this tall or taller shows a configuration page.
-constexpr int CFG_CONFIG_PAGE_HEIGHT = 300;
 
 struct CfgPageEntry {
     int kind;
@@ -27,9 +25,17 @@ enum class CfgReplyAction {
     GrowToConfigPage,  // destroy the port page, grow, create the kind's page
     ReinitPage,        // re-initialise the configuration page shown
     BackToPortPage,    // destroy the configuration page, first size again, centred, port page
-    Nothing,
+    ShowPortClosed,    // the reply closed the port: the configuration page shows it closed
 };
-CfgReplyAction cfgReplyAction(int windowHeight, uint32_t kind);
+// shownKind: the kind of the page shown (0 the port page). Decided by the
+// page, not by the window's size: a maximised or minimised window reports a
+// size that says nothing about the page in it.
+CfgReplyAction cfgReplyAction(int shownKind, uint32_t kind);
+// The action sizes the window anew: a maximised or minimised window is
+// restored first, so that the new size is the one it keeps.
+inline bool cfgReplyResizes(CfgReplyAction a) {
+    return a == CfgReplyAction::GrowToConfigPage || a == CfgReplyAction::BackToPortPage;
+}
 
 // Left or top edge that centres an extent on the screen.
 inline int cfgCentred(int screen, int extent) { return (screen - extent) / 2; }

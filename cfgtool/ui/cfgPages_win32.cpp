@@ -70,11 +70,11 @@ class DialogControls : public CfgPageControls {
     void setPasswordChar(int id, char c) override {
         SendDlgItemMessageA(dlg_, id, EM_SETPASSWORDCHAR, WPARAM(uint8_t(c)), 0);
     }
-    void setEyePicture(bool masked) override {
-        HWND eye = GetDlgItem(dlg_, IDC_EYE);
+    void setEyePicture(int id, bool masked) override {
+        HWND eye = GetDlgItem(dlg_, id);
         SendMessageA(eye, BM_SETIMAGE, IMAGE_BITMAP,
                      reinterpret_cast<LPARAM>(masked ? page_.eyeMasked : page_.eyeVisible));
-        InvalidateRect(eye, nullptr, FALSE);  // drawn by the page from passwordMasked
+        InvalidateRect(eye, nullptr, FALSE);  // drawn by the page from its masked flag
     }
     void startTimer() override { SetTimer(dlg_, IDT_REPLY, 1000, nullptr); }
     void stopTimer() override { KillTimer(dlg_, IDT_REPLY); }
@@ -96,7 +96,8 @@ void loadEyes(PageWindow& page) {
 
 void drawEye(const PageWindow& page, const DRAWITEMSTRUCT& item) {
     HDC mem = CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = SelectObject(mem, page.state.passwordMasked ? page.eyeMasked : page.eyeVisible);
+    const bool masked = cfgEyeMasked(page.state, int(item.CtlID));
+    HGDIOBJ old = SelectObject(mem, masked ? page.eyeMasked : page.eyeVisible);
     StretchBlt(item.hDC, 11, 11, 26, 17, mem, 0, 0, 26, 17, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);
@@ -117,7 +118,8 @@ void onCommand(int kind, PageWindow& page, DialogControls& c, int id) {
             cfgPageModeList(s, c, cfgShellDeviceInfo());
             break;
         case IDC_EYE:
-            cfgPageEye(s, c);
+        case IDC_WIFI_EYE:
+            cfgPageEye(s, c, id);
             break;
         case IDC_DHCP:
             cfgPageDhcp(s, c);

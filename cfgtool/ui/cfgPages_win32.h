@@ -4,8 +4,9 @@
 
 #include <windows.h>
 
-// Sent to the current page by the frame thread after a too old reader's
-// reply: closes the port if it is open.
+// Closes the page's port if it is open: sent to the current page by the frame
+// thread after a too old reader's reply, and by the main window after a reply
+// that selects no page (the reply has closed the port already).
 constexpr UINT WM_CFG_CLOSE_PORT = WM_APP + 1;
 
 // Creates the page of a reader kind (0: the port page) with a fresh state.

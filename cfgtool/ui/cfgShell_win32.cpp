@@ -25,6 +25,7 @@ std::atomic<HWND> mainWindow{nullptr};
 std::atomic<HWND> currentPage{nullptr};
 // User-interface thread only.
 DeviceInfo shownInfo;
+int shownKind = KIND_PORT_PAGE;  // kind of the page last created
 
 constexpr const char* PROPERTY_NAME = "Sorvanta__20220905_QK";
 
@@ -85,6 +86,17 @@ void destroyCurrentPage() {
     if (page) DestroyWindow(page);
 }
 
+void createPage(HWND hwnd, int kind) {
+    shownKind = kind;
+    cfgPageCreate(hwnd, kind);
+}
+
+// Back to the window's own size. From minimised, a window that was maximised
+// before comes back maximised: a second restore undoes that too.
+void restoreNormalSize(HWND hwnd) {
+    for (int i = 0; i < 2 && (IsIconic(hwnd) || IsZoomed(hwnd)); ++i) ShowWindow(hwnd, SW_RESTORE);
+}
+
 void onCreate(HWND hwnd) {
     INITCOMMONCONTROLSEX icc = {};
     icc.dwSize = sizeof icc;
@@ -96,26 +108,28 @@ void onCreate(HWND hwnd) {
     HMENU system = GetSystemMenu(hwnd, FALSE);
     AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(system, MF_STRING, IDM_WAIT_LOGIN, CFG_TEXT_WAIT_LOGIN_ITEM);
-    cfgPageCreate(hwnd, KIND_PORT_PAGE);
+    createPage(hwnd, KIND_PORT_PAGE);
 }
 
 void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
     shownInfo = info;
+    const CfgReplyAction action = cfgReplyAction(shownKind, info.kind);
+    if (cfgReplyResizes(action)) restoreNormalSize(hwnd);
     RECT r;
     GetWindowRect(hwnd, &r);
     const int width = r.right - r.left;
     const int height = r.bottom - r.top;
-    switch (cfgReplyAction(MulDiv(height, 96, screenDpi()), info.kind)) {
+    switch (action) {
         case CfgReplyAction::FreshPortPage:
             destroyCurrentPage();
-            cfgPageCreate(hwnd, KIND_PORT_PAGE);
+            createPage(hwnd, KIND_PORT_PAGE);
             break;
         case CfgReplyAction::GrowToConfigPage: {
             const CfgPageEntry* e = cfgPageEntry(info.kind);
             destroyCurrentPage();
             SetWindowPos(hwnd, nullptr, r.left, r.top - scaled(e->movedUp), width,
                          height + scaled(e->addedHeight), SWP_NOZORDER | SWP_FRAMECHANGED);
-            cfgPageCreate(hwnd, e->kind);
+            createPage(hwnd, e->kind);
             break;
         }
         case CfgReplyAction::ReinitPage:
@@ -126,9 +140,10 @@ void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
             SetWindowPos(hwnd, nullptr, 0, 0, scaled(CFG_MAIN_WIDTH), scaled(CFG_MAIN_HEIGHT),
                          SWP_NOZORDER | SWP_NOMOVE | SWP_FRAMECHANGED);
             centre(hwnd);
-            cfgPageCreate(hwnd, KIND_PORT_PAGE);
+            createPage(hwnd, KIND_PORT_PAGE);
             break;
-        case CfgReplyAction::Nothing:
+        case CfgReplyAction::ShowPortClosed:
+            SendMessageA(currentPage.load(), WM_CFG_CLOSE_PORT, 0, 0);
             break;
     }
 }

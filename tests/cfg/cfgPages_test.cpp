@@ -64,7 +64,7 @@ class PageTest : public ::testing::Test {
     void SetUp() override {
         replyCountdown.store(0);
         cfgWaitLogin() = WaitLogin{};
-        link.ports = (1u << 2) | (1u << 9);  // COM3, COM10
+        link.ports = (1u << 2) | (1u << 9);  // COM3, COM10: listed as "COM10", "COM3"
     }
     void TearDown() override { replyCountdown.store(0); }
 
@@ -115,13 +115,13 @@ const int PLATFORM_SET[] = {IDC_PASSWORD_LABEL,    IDC_DEVICE_PASSWORD, IDC_EYE,
 
 TEST_F(PageTest, PortPageListsTheFreePortsSelectsTheFirstAndOpensItOnThePress) {
     portPage();
-    EXPECT_EQ(c.at[IDC_PORT_LIST].entries, (std::vector<std::string>{"COM3", "COM10"}));
+    EXPECT_EQ(c.at[IDC_PORT_LIST].entries, (std::vector<std::string>{"COM10", "COM3"}));
     EXPECT_EQ(c.at[IDC_PORT_LIST].selection, 0);
     EXPECT_EQ(c.becameCurrent, 1);
     EXPECT_FALSE(s.portOpen);
 
     press();
-    EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM3"}));
+    EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM10"}));
     EXPECT_EQ(link.requests, 1);
     EXPECT_EQ(link.countdownAtSend, (std::vector<int32_t>{3}));
     EXPECT_TRUE(s.portOpen);
@@ -129,6 +129,35 @@ TEST_F(PageTest, PortPageListsTheFreePortsSelectsTheFirstAndOpensItOnThePress) {
     EXPECT_EQ(c.at[IDC_PORT_BUTTON].text, "关闭串口");
     EXPECT_FALSE(c.at[IDC_PORT_LIST].enabled);
     EXPECT_TRUE(c.messages.empty());
+}
+
+TEST_F(PageTest, PortPageInitialisedAgainListsEachPortOnce) {
+    portPage();
+    press();
+    link.ports |= 1u << 4;  // COM5 appears meanwhile
+    cfgPortPageInit(s, c, link);
+    EXPECT_EQ(c.at[IDC_PORT_LIST].entries, (std::vector<std::string>{"COM10", "COM3"}));
+    EXPECT_EQ(c.at[IDC_PORT_LIST].selection, 0);
+    EXPECT_FALSE(s.portOpen);
+}
+
+// The list is sorted as text, not by port number: the index the reply hands
+// over names the port the operator chose on the port page.
+TEST_F(PageTest, PortChosenOnThePortPageIsTheOneTheConfigurationPageReopens) {
+    link.ports = (1u << 1) | (1u << 9) | (1u << 20);  // COM2, COM10, COM21
+    portPage();
+    EXPECT_EQ(c.at[IDC_PORT_LIST].entries, (std::vector<std::string>{"COM10", "COM2", "COM21"}));
+    c.listSelect(IDC_PORT_LIST, 1);
+    press();
+
+    FakeControls page;
+    CfgPageState pageState;
+    pageState.kind = KIND_RS485;
+    const DeviceInfo answer = reply(KIND_RS485, recordOf(readerSettings(KIND_RS485)), 2, -2,
+                                    c.listSelection(IDC_PORT_LIST));
+    cfgConfigPageInit(pageState, page, link, answer);
+    EXPECT_EQ(page.at[IDC_PORT_LIST].text, "COM2");
+    EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM2", "\\\\.\\COM2"}));
 }
 
 TEST_F(PageTest, PortThatCannotBeOpenedIsReportedWithoutCaptionAndNothingChanges) {
@@ -238,7 +267,7 @@ TEST_F(PageTest, EveryKindFillsItsControlsFromTheReply) {
 
         EXPECT_EQ(c.becameCurrent, 1);
         EXPECT_EQ(c.at[IDC_PORT_LIST].selection, 1);
-        EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM10"}));
+        EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM3"}));
         EXPECT_EQ(link.requests, 0);
         EXPECT_TRUE(s.portOpen);
         EXPECT_TRUE(c.timerRunning);
@@ -265,7 +294,7 @@ TEST_F(PageTest, EveryKindFillsItsControlsFromTheReply) {
         EXPECT_EQ(c.at[IDC_DEVICE].text, "dev001");
         EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].text, "pw-602417");
         EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].passwordChar, '*');
-        EXPECT_TRUE(c.eyeMasked);
+        EXPECT_TRUE(c.at[IDC_EYE].maskedPicture);
         EXPECT_EQ(c.shownAddress(IDC_PLATFORM_IP), "10.0.0.9");
         EXPECT_EQ(c.at[IDC_PLATFORM_PORT].text, "8800");
         for (int id : PLATFORM_SET) EXPECT_TRUE(c.at[id].visible) << id;
@@ -274,9 +303,13 @@ TEST_F(PageTest, EveryKindFillsItsControlsFromTheReply) {
         if (k.kind == KIND_WIFI) {
             EXPECT_EQ(c.at[IDC_WIFI_NAME].text, "plant-wifi");
             EXPECT_EQ(c.at[IDC_WIFI_PASSWORD].text, "wifi-secret");
+            EXPECT_EQ(c.at[IDC_WIFI_PASSWORD].passwordChar, '*');
+            EXPECT_TRUE(c.at[IDC_WIFI_EYE].maskedPicture);
+            EXPECT_TRUE(c.at[IDC_WIFI_EYE].enabled);
             EXPECT_FALSE(c.at[IDC_DHCP].checked);
         } else {
             EXPECT_EQ(c.at.count(IDC_WIFI_NAME), 0u);
+            EXPECT_EQ(c.at.count(IDC_WIFI_EYE), 0u);
         }
     }
 }
@@ -344,7 +377,7 @@ TEST_F(PageTest, CloseDisablesTheSettingsKeepingThemAndOpenClearsThemForTheNextR
     for (int id : {IDC_IP_ADDRESS, IDC_SUBNET_MASK, IDC_GATEWAY, IDC_ANTENNA0_BAUD,
                    IDC_ANTENNA1_BAUD, IDC_DUAL_ANTENNA, IDC_DUAL_WARNING, IDC_MODE, IDC_DEVICE,
                    IDC_DEVICE_PASSWORD, IDC_EYE, IDC_PLATFORM_IP, IDC_PLATFORM_PORT, IDC_APPLY,
-                   IDC_WIFI_NAME, IDC_WIFI_PASSWORD, IDC_DHCP})
+                   IDC_WIFI_NAME, IDC_WIFI_PASSWORD, IDC_WIFI_EYE, IDC_DHCP})
         EXPECT_FALSE(c.at[id].enabled) << id;
     EXPECT_EQ(c.at[IDC_DEVICE].text, "dev001");
 
@@ -380,14 +413,14 @@ TEST_F(PageTest, ModeListRefillsFromTheStoredReplyAndMasksThePasswordAgain) {
     configPage(reply(KIND_RS485, recordOf(readerSettings(KIND_RS485)), 1));
     c.type(IDC_DEVICE, "typed");
     c.type(IDC_DEVICE_PASSWORD, "typed");
-    cfgPageEye(s, c);
+    cfgPageEye(s, c, IDC_EYE);
     ASSERT_EQ(c.at[IDC_DEVICE_PASSWORD].passwordChar, 0);
 
     cfgPageModeList(s, c, info);  // any notification, selection still entry 1
     EXPECT_EQ(c.at[IDC_DEVICE].text, "dev001");
     EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].text, "pw-602417");
     EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].passwordChar, '*');
-    EXPECT_TRUE(c.eyeMasked);
+    EXPECT_TRUE(c.at[IDC_EYE].maskedPicture);
     EXPECT_TRUE(s.passwordMasked);
 
     // Entry 0 shows the stored ID even from a version-1 reader.
@@ -401,17 +434,50 @@ TEST_F(PageTest, ModeListRefillsFromTheStoredReplyAndMasksThePasswordAgain) {
     for (int id : PLATFORM_SET) EXPECT_TRUE(c.at[id].visible) << id;
 }
 
-TEST_F(PageTest, EyeTogglesMaskingAndCutsThePasswordTo29Characters) {
-    configPage(KIND_SINGLE_ANTENNA);
-    c.type(IDC_DEVICE_PASSWORD, std::string(35, 'p'));
-    cfgPageEye(s, c);
-    EXPECT_FALSE(s.passwordMasked);
-    EXPECT_FALSE(c.eyeMasked);
-    EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].passwordChar, 0);
-    EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].text, std::string(29, 'p'));
-    cfgPageEye(s, c);
-    EXPECT_TRUE(c.eyeMasked);
-    EXPECT_EQ(c.at[IDC_DEVICE_PASSWORD].passwordChar, '*');
+// Each eye unmasks its own password only, writes back as much as Apply reads
+// (29 characters of the device password, 31 of the WIFI password), and the
+// next reply masks it again.
+TEST_F(PageTest, EachEyeTogglesItsOwnPasswordAndTheNextReplyMasksItAgain) {
+    struct Case {
+        int eye, edit, otherEye, otherEdit;
+        size_t kept;
+    } const cases[] = {
+        {IDC_EYE, IDC_DEVICE_PASSWORD, IDC_WIFI_EYE, IDC_WIFI_PASSWORD, 29},
+        {IDC_WIFI_EYE, IDC_WIFI_PASSWORD, IDC_EYE, IDC_DEVICE_PASSWORD, 31},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.eye);
+        c = FakeControls{};
+        s = CfgPageState{};
+        configPage(KIND_WIFI);
+        c.type(k.edit, std::string(35, 'p'));
+        cfgPageEye(s, c, k.eye);
+        EXPECT_FALSE(cfgEyeMasked(s, k.eye));
+        EXPECT_FALSE(c.at[k.eye].maskedPicture);
+        EXPECT_EQ(c.at[k.edit].passwordChar, 0);
+        EXPECT_EQ(c.at[k.edit].text, std::string(k.kept, 'p'));
+        EXPECT_TRUE(cfgEyeMasked(s, k.otherEye));
+        EXPECT_TRUE(c.at[k.otherEye].maskedPicture);
+        EXPECT_EQ(c.at[k.otherEdit].passwordChar, '*');
+
+        cfgPageEye(s, c, k.eye);
+        EXPECT_TRUE(cfgEyeMasked(s, k.eye));
+        EXPECT_TRUE(c.at[k.eye].maskedPicture);
+        EXPECT_EQ(c.at[k.edit].passwordChar, '*');
+
+        cfgPageEye(s, c, k.eye);
+        cfgConfigPageInit(s, c, link, info);
+        EXPECT_TRUE(cfgEyeMasked(s, k.eye));
+        EXPECT_TRUE(c.at[k.eye].maskedPicture);
+        EXPECT_EQ(c.at[k.edit].passwordChar, '*');
+    }
+}
+
+TEST_F(PageTest, WifiEyeOnAPageWithoutWifiDoesNothing) {
+    configPage(KIND_RS485);
+    cfgPageEye(s, c, IDC_WIFI_EYE);
+    EXPECT_EQ(c.at.count(IDC_WIFI_EYE), 0u);
+    EXPECT_EQ(c.at.count(IDC_WIFI_PASSWORD), 0u);
 }
 
 TEST_F(PageTest, DhcpCheckedClearsAndLocksTheAddressesUncheckedFreesThemEmpty) {

@@ -1,5 +1,5 @@
-// What a device-information reply does to the main window, by the height of
-// the window (which page is shown) and the reply's kind.
+// What a device-information reply does to the main window, by the kind of
+// the page shown and the reply's kind.
 #include <gtest/gtest.h>
 
 #include "cfgResourceIds.h"
@@ -9,23 +9,27 @@ namespace {
 
 TEST(ShellRules, ReplyActionByPageShownAndKind) {
     struct Case {
-        int height;
+        int shown;
         uint32_t kind;
         CfgReplyAction action;
+        bool resizes;
     } const cases[] = {
-        {190, 0, CfgReplyAction::FreshPortPage},
-        {190, 1, CfgReplyAction::GrowToConfigPage},
-        {299, 3, CfgReplyAction::GrowToConfigPage},
-        {190, 4, CfgReplyAction::FreshPortPage},  // no empty window
-        {190, 255, CfgReplyAction::FreshPortPage},
-        {300, 1, CfgReplyAction::ReinitPage},
-        {592, 1, CfgReplyAction::ReinitPage},  // the page shown stays whatever kind comes
-        {731, 3, CfgReplyAction::ReinitPage},
-        {731, 0, CfgReplyAction::BackToPortPage},
-        {731, 4, CfgReplyAction::Nothing},
+        {0, 0, CfgReplyAction::FreshPortPage, false},
+        {0, 1, CfgReplyAction::GrowToConfigPage, true},
+        {0, 3, CfgReplyAction::GrowToConfigPage, true},
+        {0, 4, CfgReplyAction::FreshPortPage, false},  // no empty window
+        {0, 255, CfgReplyAction::FreshPortPage, false},
+        {1, 1, CfgReplyAction::ReinitPage, false},
+        {2, 1, CfgReplyAction::ReinitPage, false},  // the page shown stays whatever kind comes
+        {1, 3, CfgReplyAction::ReinitPage, false},
+        {3, 0, CfgReplyAction::BackToPortPage, true},
+        {1, 4, CfgReplyAction::ShowPortClosed, false},
+        {3, 255, CfgReplyAction::ShowPortClosed, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(cfgReplyAction(c.height, c.kind), c.action) << c.height << " kind " << c.kind;
+        const CfgReplyAction a = cfgReplyAction(c.shown, c.kind);
+        EXPECT_EQ(a, c.action) << "page " << c.shown << " kind " << c.kind;
+        EXPECT_EQ(cfgReplyResizes(a), c.resizes) << "page " << c.shown << " kind " << c.kind;
     }
 }
 

@@ -1,8 +1,10 @@
 // Recorders standing in for a page's controls and for the link, so the pages'
 // behaviour runs without a window system. Controls start as the templates
-// create them: enabled, the platform set hidden.
+// create them: enabled, the platform set hidden, the port list sorted.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -22,6 +24,7 @@ struct FakeControl {
     int selection = -1;
     CfgIpEntry address;
     char passwordChar = 0;
+    bool maskedPicture = false;  // eye buttons
 };
 
 struct ShownMessage {
@@ -40,7 +43,6 @@ class FakeControls : public CfgPageControls {
     std::map<int, FakeControl> at;
     std::vector<ShownMessage> messages;
     bool timerRunning = false;
-    bool eyeMasked = false;
     int becameCurrent = 0;
     // Runs while a box is open, as other messages do in its modal loop.
     std::function<void()> whileBoxOpen;
@@ -51,7 +53,23 @@ class FakeControls : public CfgPageControls {
     void show(int id, bool on) override { at[id].visible = on; }
     bool checked(int id) override { return at[id].checked; }
     void setChecked(int id, bool on) override { at[id].checked = on; }
-    void listAdd(int id, const std::string& entry) override { at[id].entries.push_back(entry); }
+    // A sorted list (CBS_SORT: the port list in every template) puts an entry
+    // in its place, ignoring case, after equal ones; the others append.
+    void listAdd(int id, const std::string& entry) override {
+        std::vector<std::string>& e = at[id].entries;
+        if (id != IDC_PORT_LIST) {
+            e.push_back(entry);
+            return;
+        }
+        auto before = [](const std::string& a, const std::string& b) {
+            return std::lexicographical_compare(
+                a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                    return std::tolower(static_cast<unsigned char>(x)) <
+                           std::tolower(static_cast<unsigned char>(y));
+                });
+        };
+        e.insert(std::upper_bound(e.begin(), e.end(), entry, before), entry);
+    }
     // As an editable combo box: the edit shows the selected entry, or nothing.
     void listSelect(int id, int index) override {
         FakeControl& c = at[id];
@@ -63,7 +81,7 @@ class FakeControls : public CfgPageControls {
     void setAddress(int id, const CfgIp& ip) override { at[id].address = {ip, 4}; }
     void clearAddress(int id) override { at[id].address = CfgIpEntry{}; }
     void setPasswordChar(int id, char c) override { at[id].passwordChar = c; }
-    void setEyePicture(bool masked) override { eyeMasked = masked; }
+    void setEyePicture(int id, bool masked) override { at[id].maskedPicture = masked; }
     void startTimer() override { timerRunning = true; }
     void stopTimer() override { timerRunning = false; }
     void message(const char* text, const char* caption) override {

@@ -1,6 +1,6 @@
 // The three reader configuration pages under Wine with readersim serial
 // playing the reader on the other end of the pty: the window grows, every
-// control shows the reply, the mode list and the eye work, Apply writes the
+// control shows the reply, the mode list and the eyes work, Apply writes the
 // record the reader then holds, and every check of Apply speaks.
 #include <windows.h>
 
@@ -136,7 +136,8 @@ TEST_P(EachKind, GrowsTheWindowShowsTheReplyAndWritesWhatTheReaderThenHolds) {
     if (k.kind == 3) {
         EXPECT_EQ(gui.text(IDC_WIFI_NAME), "sim-wifi");
         EXPECT_EQ(gui.text(IDC_WIFI_PASSWORD), "wifi-602417");
-        EXPECT_NE(gui.passwordChar(IDC_WIFI_PASSWORD), 0);  // a password field
+        EXPECT_EQ(gui.passwordChar(IDC_WIFI_PASSWORD), '*');
+        EXPECT_TRUE(gui.enabled(IDC_WIFI_EYE));
         EXPECT_FALSE(gui.checked(IDC_DHCP));
     }
     guiScreenshot(gui.main(), ("page-kind" + std::to_string(k.kind)).c_str());
@@ -161,6 +162,22 @@ TEST_P(EachKind, GrowsTheWindowShowsTheReplyAndWritesWhatTheReaderThenHolds) {
     guiScreenshot(gui.main(), ("page-kind" + std::to_string(k.kind) + "-eye-open").c_str());
     gui.click(IDC_EYE);
     EXPECT_EQ(gui.passwordChar(IDC_DEVICE_PASSWORD), '*');
+    if (k.kind == 3) {
+        // The WIFI password's eye, the same pictures at the same place, acts
+        // on its own password only.
+        EXPECT_TRUE(isGrey(gui.pixel(IDC_WIFI_EYE, 11 + 12, 11 + 8)));
+        gui.click(IDC_WIFI_EYE);
+        EXPECT_EQ(gui.passwordChar(IDC_WIFI_PASSWORD), 0);
+        EXPECT_EQ(gui.text(IDC_WIFI_PASSWORD), "wifi-602417");
+        EXPECT_TRUE(isGreen(gui.pixel(IDC_WIFI_EYE, 11 + 12, 11 + 8)));
+        EXPECT_EQ(gui.passwordChar(IDC_DEVICE_PASSWORD), '*');
+        EXPECT_TRUE(isGrey(gui.pixel(IDC_EYE, 11 + 12, 11 + 8)));
+        guiScreenshot(gui.main(), "page-kind3-wifi-eye-open");
+        gui.click(IDC_WIFI_EYE);
+        EXPECT_EQ(gui.passwordChar(IDC_WIFI_PASSWORD), '*');
+        EXPECT_TRUE(isGrey(gui.pixel(IDC_WIFI_EYE, 11 + 12, 11 + 8)));
+        gui.click(IDC_WIFI_EYE);  // left in clear: the next reply masks it again
+    }
 
     // Apply writes the page; the reader reports every field it took.
     const std::string name = "gui-dev" + std::to_string(k.kind);
@@ -186,6 +203,9 @@ TEST_P(EachKind, GrowsTheWindowShowsTheReplyAndWritesWhatTheReaderThenHolds) {
     gui.setText(IDC_DEVICE, "typed");
     gui.click(IDC_PORT_BUTTON);
     EXPECT_FALSE(gui.enabled(IDC_APPLY));
+    if (k.kind == 3) {
+        EXPECT_FALSE(gui.enabled(IDC_WIFI_EYE));
+    }
     gui.click(IDC_PORT_BUTTON);
     EXPECT_TRUE(reader.waitForLine("info asked", 3000, nullptr, 2));
     ASSERT_TRUE(guiWaitUntil([&] { return gui.text(IDC_DEVICE) == name; }, 3000));
@@ -194,6 +214,10 @@ TEST_P(EachKind, GrowsTheWindowShowsTheReplyAndWritesWhatTheReaderThenHolds) {
     EXPECT_EQ(gui.text(IDC_PLATFORM_PORT), "9900");
     EXPECT_TRUE(gui.enabled(IDC_APPLY));
     EXPECT_EQ(gui.entries(IDC_MODE).size(), 2u);
+    if (k.kind == 3) {
+        EXPECT_EQ(gui.passwordChar(IDC_WIFI_PASSWORD), '*');
+        EXPECT_TRUE(gui.enabled(IDC_WIFI_EYE));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EachKind, ::testing::ValuesIn(KINDS),

@@ -1,14 +1,17 @@
 // sorvanta-cfg's main window and port page under Wine, the line to the
 // reader a pty pair: start, a port that cannot be opened, a silent reader, a
-// too old one, replies that select no configuration page, and a box left open
-// while more bytes arrive.
+// too old one, replies that select no configuration page, a maximised or
+// minimised window, and a box left open while more bytes arrive.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cfgGui_win32.h"
 #include "cfgResourceIds.h"
 #include "cfgShellRules.h"
+#include "serial.h"
 
 namespace {
 
@@ -200,6 +203,117 @@ TEST_F(PortPage, ReplyOfKind0OnAConfigurationPageGoesBackToTheFirstWindow) {
     guiPump(200);  // the destroyed page ended nothing: the window is alive
     EXPECT_TRUE(IsWindow(gui.main()));
 }
+
+TEST_F(PortPage, ReplyOfAnUnknownKindOnAConfigurationPageShowsThePortClosed) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    const HWND before = gui.page();
+    open();
+    peer.receive(10, 3000);
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+    ASSERT_TRUE(waitForNewPage(before));
+    ASSERT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
+    const HWND page = gui.page();
+    const RECT grown = gui.windowRect();
+
+    // The operator asks again; the reader answers with a kind no page shows.
+    gui.click(IDC_PORT_BUTTON);
+    gui.click(IDC_PORT_BUTTON);
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 4));
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.text(IDC_PORT_BUTTON) == "打开串口"; }, 3000));
+    EXPECT_FALSE(serialIsOpen());
+    EXPECT_EQ(gui.page(), page);
+    EXPECT_EQ(gui.windowRect().bottom - gui.windowRect().top, grown.bottom - grown.top);
+    EXPECT_TRUE(gui.enabled(IDC_PORT_LIST));
+    for (int id : {IDC_APPLY, IDC_MODE, IDC_DEVICE, IDC_IP_ADDRESS, IDC_RS485_BAUD})
+        EXPECT_FALSE(gui.enabled(id)) << id;
+    guiPump(3500);  // no timer left to report a missing answer
+    EXPECT_TRUE(gui.watch().takeBoxes().empty());
+
+    // The button opens the port and asks, as on the port page.
+    gui.click(IDC_PORT_BUTTON);
+    EXPECT_TRUE(serialIsOpen());
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.enabled(IDC_APPLY); }, 3000));
+    EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
+}
+
+// The operator maximises or minimises the window while the reader answers.
+struct WindowState {
+    const char* name;
+    std::vector<int> shows;
+};
+void PrintTo(const WindowState& s, std::ostream* os) { *os << s.name; }
+
+class ResizedWindow : public PortPage, public ::testing::WithParamInterface<WindowState> {
+  protected:
+    void resize() {
+        for (int show : GetParam().shows) ShowWindow(gui.main(), show);
+        ASSERT_TRUE(IsZoomed(gui.main()) || IsIconic(gui.main()));
+    }
+    void expectRestored() {
+        EXPECT_FALSE(IsZoomed(gui.main()));
+        EXPECT_FALSE(IsIconic(gui.main()));
+    }
+};
+
+TEST_P(ResizedWindow, PagesFollowTheRepliesAndTheWindowComesBackToItsOwnSize) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    const RECT first = gui.windowRect();
+    const std::vector<std::string> ports = gui.entries(IDC_PORT_LIST);
+    EXPECT_EQ(std::adjacent_find(ports.begin(), ports.end()), ports.end());
+    resize();
+
+    // A reply that selects no page gives a fresh port page; the operator tries again.
+    HWND before = gui.page();
+    open();
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 4));
+    ASSERT_TRUE(waitForNewPage(before));
+    expectClosedPortPage();
+    EXPECT_EQ(gui.entries(IDC_PORT_LIST), ports);
+
+    open();
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.pageKind() == 1; }, 5000));
+    expectRestored();
+    RECT r = gui.windowRect();
+    EXPECT_EQ(r.left, first.left);
+    EXPECT_EQ(r.top, first.top - 270);
+    EXPECT_EQ(r.right - r.left, CFG_MAIN_WIDTH);
+    EXPECT_EQ(r.bottom - r.top, 731);
+    EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
+    EXPECT_EQ(gui.entries(IDC_PORT_LIST), ports);
+    EXPECT_EQ(childPages(), 1);
+
+    // Resized again on the configuration page, which reopened the port: a
+    // reply of kind 0 gives the first window back.
+    resize();
+    before = gui.page();
+    ASSERT_TRUE(peer.sendInfo(2, 0));
+    ASSERT_TRUE(waitForNewPage(before));
+    expectRestored();
+    expectClosedPortPage();
+    expectFirstWindow();
+    EXPECT_EQ(gui.entries(IDC_PORT_LIST), ports);
+    EXPECT_EQ(childPages(), 1);
+}
+
+const WindowState WINDOW_STATES[] = {
+    {"maximised", {SW_MAXIMIZE}},
+    {"minimised", {SW_MINIMIZE}},
+    // Restored once, it is maximised again.
+    {"maximisedThenMinimised", {SW_MAXIMIZE, SW_MINIMIZE}},
+};
+
+INSTANTIATE_TEST_SUITE_P(States, ResizedWindow, ::testing::ValuesIn(WINDOW_STATES),
+                         [](const ::testing::TestParamInfo<WindowState>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(PortPage, BoxLeftOpenOnTheFrameThreadHoldsNoWindowUp) {
     RawPeer peer;

@@ -30,6 +30,7 @@ const Control CONTROLS[] = {
     {IDC_VERSION, 77, 8, {{62, 34}, {62, 34}, {62, 34}}},
     {IDC_WIFI_NAME, 110, 12, {NONE, {55, 60}, NONE}},
     {IDC_WIFI_PASSWORD, 110, 12, {NONE, {55, 74}, NONE}},
+    {IDC_WIFI_EYE, 24, 17, {NONE, {167, 72}, NONE}},  // an addition
     {IDC_IP_ADDRESS, 79, 12, {{55, 62}, {55, 89}, {55, 62}}},
     {IDC_SUBNET_MASK, 79, 12, {{55, 75}, {55, 102}, {55, 75}}},
     {IDC_GATEWAY, 79, 12, {{55, 89}, {55, 116}, {55, 89}}},
@@ -94,6 +95,34 @@ std::vector<std::string> labels(HWND page) {
 }
 
 LONG style(HWND page, int id) { return GetWindowLongA(GetDlgItem(page, id), GWL_STYLE); }
+
+// Pairs of controls whose windows overlap; a group box frames others and
+// does not count.
+std::vector<std::string> overlaps(HWND page) {
+    std::vector<HWND> controls;
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[32] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        const LONG s = GetWindowLongA(c, GWL_STYLE);
+        if (std::string(cls) == "Button" && (s & BS_TYPEMASK) == BS_GROUPBOX) continue;
+        controls.push_back(c);
+    }
+    std::vector<std::string> out;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            RECT a, b, both;
+            GetWindowRect(controls[i], &a);
+            GetWindowRect(controls[j], &b);
+            if (IntersectRect(&both, &a, &b)) {
+                out.push_back(std::to_string(GetDlgCtrlID(controls[i])) + " \"" +
+                              windowText(controls[i]) + "\" / " +
+                              std::to_string(GetDlgCtrlID(controls[j])) + " \"" +
+                              windowText(controls[j]) + "\"");
+            }
+        }
+    }
+    return out;
+}
 
 TEST(Templates, PortPage) {
     CfgGui gui;
@@ -172,9 +201,19 @@ TEST(Templates, ConfigurationPages) {
             EXPECT_EQ(gui.text(IDC_DHCP), "  启动用DHCP");
             EXPECT_NE(style(page, IDC_WIFI_PASSWORD) & ES_PASSWORD, 0);
         }
+        // Only the port list sorts (the page tests' recorder does the same).
         EXPECT_NE(style(page, IDC_PORT_LIST) & CBS_SORT, 0);
-        EXPECT_EQ(style(page, IDC_MODE) & CBS_SORT, 0);
+        for (int id : {IDC_MODE, IDC_RS485_BAUD, IDC_ANTENNA0_BAUD, IDC_ANTENNA1_BAUD}) {
+            if (GetDlgItem(page, id)) {
+                EXPECT_EQ(style(page, id) & CBS_SORT, 0) << id;
+            }
+        }
         EXPECT_EQ(style(page, IDC_EYE) & BS_TYPEMASK, BS_OWNERDRAW);
+        if (p.kind == 3) {
+            EXPECT_EQ(style(page, IDC_WIFI_EYE) & BS_TYPEMASK, BS_OWNERDRAW);
+            EXPECT_NE(style(page, IDC_WIFI_EYE) & WS_VISIBLE, 0);
+        }
+        EXPECT_EQ(overlaps(page), std::vector<std::string>{});
         EXPECT_NE(style(page, IDC_DEVICE) & ES_AUTOHSCROLL, 0);
         // The dialog manager draws an edit's border as a sunken edge.
         EXPECT_TRUE((style(page, IDC_DEVICE) & WS_BORDER) ||

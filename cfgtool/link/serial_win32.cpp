@@ -1,5 +1,5 @@
 // Win32 backend of the COM port: a COM device opened for overlapped I/O.
-#include <windows.h>
+#include "serial_win32.h"
 
 #include <cstdio>
 
@@ -79,6 +79,8 @@ void serialClose() {
 }
 
 bool serialIsOpen() { return portHandle.load() != INVALID_HANDLE_VALUE; }
+
+HANDLE serialWin32Handle() { return portHandle.load(); }
 
 void serialWrite(const uint8_t* bytes, int count) {
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -1,7 +1,8 @@
 // The configuration link when the device misbehaves: the serial device
-// vanishes in the middle of a reply (the pty is closed) and returns, and a
-// flood of garbage arrives. Read thread and frame thread keep running, and
-// the link works again once the device answers.
+// vanishes in the middle of a reply (the pty is closed) and returns, the
+// reader resets in the middle of a reply, and a flood of garbage arrives.
+// Read thread and frame thread keep running without spinning, and the next
+// request's answer is read on the first try.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "cfgFrameThread.h"
 #include "cfgRxBuffer.h"
 #include "cfgTestFrames.h"
+#include "processCpu.h"
 #include "ptyPair_posix.h"
 #include "recordingWindowSide.h"
 #include "serial.h"
@@ -81,6 +83,16 @@ class SerialRecovery : public ::testing::Test {
         return n;
     }
 
+    // Share of one core the process used over a wait while nothing arrives.
+    static double cpuShareWhileIdle() {
+        const double cpu = processCpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(300ms);
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return (processCpuSeconds() - cpu) / wall;
+    }
+
     // What the port page does: open, ask, and wait its three ticks for the
     // reader's answer (sent by the device as given). True when it came.
     bool askInfo(const std::vector<uint8_t>& answer) {
@@ -112,9 +124,11 @@ TEST_F(SerialRecovery, DeviceVanishesMidReplyAndComesBack) {
     ASSERT_TRUE(waitFor([&] { return cfgRxFill() == int32_t(half.size()); }, 2s));
     pullOut();
 
-    // The threads go on over a hung-up port; writing to it and closing it
-    // return within their bounds.
-    std::this_thread::sleep_for(100ms);
+    // The threads go on over a hung-up port, waiting for the rest of the
+    // frame without taking a core; a spinning thread would take all of one.
+    // Generous for a loaded machine and the sanitizers.
+    EXPECT_LT(cpuShareWhileIdle(), 0.25);
+    // Writing to it and closing it return within their bounds.
     auto t0 = std::chrono::steady_clock::now();
     cfgSendRequest();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
@@ -124,13 +138,10 @@ TEST_F(SerialRecovery, DeviceVanishesMidReplyAndComesBack) {
     EXPECT_EQ(deliveries(), 0u);
     EXPECT_FALSE(serialOpen(COM5)) << "no device, no port";
 
-    // Back again. The started frame is kept as the frame thread keeps every
-    // started frame, so the first answer may complete it and be lost with it
-    // (its CRC fails); the next request gets through.
+    // Back again: the port's open dropped the cut-off frame, so the first
+    // answer is read whole.
     plugIn();
-    bool got = askInfo(reply);
-    if (!got) got = askInfo(reply);
-    ASSERT_TRUE(got);
+    ASSERT_TRUE(askInfo(reply)) << "the first answer after the device came back was lost";
     const WindowCall last = side.calls().back();
     ASSERT_EQ(last.what, "deviceInfo");
     EXPECT_EQ(last.info.kind, 1u);
@@ -138,6 +149,48 @@ TEST_F(SerialRecovery, DeviceVanishesMidReplyAndComesBack) {
     EXPECT_EQ(
         0, std::memcmp(last.info.payload, reply.data() + CFG_HEADER_SIZE, last.info.payloadLength));
     EXPECT_TRUE(askInfo(reply)) << "and every one after it";
+}
+
+// The reader resets mid-reply while the port stays open; the page's next
+// request (asking again, or Apply) drops the cut-off frame, and its answer is
+// read on the first try.
+TEST_F(SerialRecovery, ReaderResetMidReplyAndTheNextRequestOnTheOpenPort) {
+    struct Case {
+        const char* name;
+        std::function<void()> send;
+        size_t sentSize;
+        std::vector<uint8_t> answer;
+        const char* what;
+    };
+    const std::vector<uint8_t> record(93, 0x11);
+    const Case cases[] = {
+        {"request", [] { cfgSendRequest(); }, 10, readerFrame(2, CFG_INFO, infoPayload(2)),
+         "deviceInfo"},
+        {"apply", [&] { cfgSendFrame(record.data(), int(record.size())); }, 103,
+         readerFrame(2, CFG_SET_ACK, {}), "message"},
+    };
+    ASSERT_TRUE(serialOpen(COM5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> cut = readerFrame(2, CFG_INFO, infoPayload(3, 157));
+        cfgSendRequest();
+        ASSERT_EQ(device->receive(10).size(), 10u);
+        device->send(std::vector<uint8_t>(cut.begin(), cut.begin() + 40));  // then the reset
+        ASSERT_TRUE(waitFor([&] { return cfgRxFill() == 40; }, 2s));
+        EXPECT_LT(cpuShareWhileIdle(), 0.25);
+
+        const size_t before = side.calls().size();
+        c.send();
+        ASSERT_EQ(device->receive(c.sentSize).size(), c.sentSize);
+        device->send(c.answer);
+        ASSERT_TRUE(waitFor([&] { return side.calls().size() > before; }, 3s));
+        ASSERT_TRUE(waitFor([&] { return cfgRxFill() == 0; }, 2s));
+        EXPECT_EQ(side.calls().back().what, c.what);
+        if (side.calls().back().what == "deviceInfo") {
+            EXPECT_EQ(side.calls().back().info.kind, 2u);
+            ASSERT_TRUE(serialOpen(COM5));  // the reply closed it; the page reopens it
+        }
+    }
 }
 
 TEST_F(SerialRecovery, GarbageFloodIsShedAndTheLinkAnswersAfterIt) {

@@ -1,7 +1,10 @@
 // The Win32 COM port backend under Wine: two COM ports joined by a pty pair
 // (tests/win32/comPair.sh names them in SERIAL_TEST_PORT and SERIAL_TEST_PEER).
 // The tool's side goes through serial_win32.cpp; the far side is a plain
-// handle of the test's own, or readersim serial's Win32 port.
+// handle of the test's own, or readersim serial's Win32 port. The line's
+// settings are read back after a program that left the port in another state,
+// frames full of XON and XOFF cross it, and a write to a reader that does not
+// read gives up within its bound.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -15,10 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "cfgFrame.h"
 #include "cfgFrameThread.h"
 #include "cfgRxBuffer.h"
+#include "cfgTestFrames.h"
+#include "recordingWindowSide.h"
 #include "serial.h"
 #include "serialPath.h"
+#include "serial_win32.h"
 #include "simSerial.h"
 #include "sorvantaSession.h"
 
@@ -71,10 +78,55 @@ class Peer {
         }
         return got;
     }
+    // Reads until the line has been quiet for 300 ms; the bytes read.
+    size_t drain(std::chrono::milliseconds bound = 30s) {
+        size_t n = 0;
+        const auto end = std::chrono::steady_clock::now() + bound;
+        auto quietSince = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < end) {
+            const size_t got = readSome().size();
+            const auto now = std::chrono::steady_clock::now();
+            if (got > 0) quietSince = now;
+            if (now - quietSince >= 300ms) break;
+            n += got;
+        }
+        return n;
+    }
 
   private:
     HANDLE h_ = INVALID_HANDLE_VALUE;
 };
+
+// What a program that used the port before may leave set: another speed and
+// frame, software flow control, bytes replaced or dropped. The settings as the
+// driver kept them.
+DCB leaveOtherSettings(const std::string& path) {
+    DCB kept{};
+    kept.DCBlength = sizeof kept;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return kept;
+    DCB d{};
+    d.DCBlength = sizeof d;
+    GetCommState(h, &d);
+    d.BaudRate = CBR_9600;
+    d.ByteSize = 7;
+    d.Parity = EVENPARITY;
+    d.StopBits = TWOSTOPBITS;
+    d.fParity = TRUE;
+    d.fOutX = TRUE;
+    d.fInX = TRUE;
+    d.XonChar = 0x11;
+    d.XoffChar = 0x13;
+    d.fErrorChar = TRUE;
+    d.ErrorChar = '?';
+    d.fNull = TRUE;
+    d.fAbortOnError = TRUE;
+    SetCommState(h, &d);
+    GetCommState(h, &kept);
+    CloseHandle(h);
+    return kept;
+}
 
 class SerialWin32 : public ::testing::Test {
   protected:
@@ -175,6 +227,112 @@ TEST_F(SerialWin32, SessionAgainstTheSimulatedReader) {
     farEnd.join();
     std::lock_guard<std::mutex> hold(mu);
     EXPECT_EQ(lines.back().rfind("set connectMode=0 deviceName=\"W\"", 0), 0u) << lines.back();
+}
+
+TEST_F(SerialWin32, OpenSetsTheLineWhateverTheLastProgramLeft) {
+    const DCB before = leaveOtherSettings(path);
+    // The driver keeps at least the speed and the software flow control, or
+    // there would be nothing here to undo. (Wine keeps speed, stop bits and
+    // XON/XOFF; byte size, parity, error and null replacement it drops.)
+    ASSERT_EQ(before.BaudRate, DWORD(CBR_9600));
+    ASSERT_TRUE(before.fOutX && before.fInX);
+
+    ASSERT_TRUE(serialOpen(path.c_str()));
+    HANDLE h = serialWin32Handle();
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DCB d{};
+    d.DCBlength = sizeof d;
+    ASSERT_TRUE(GetCommState(h, &d));
+    EXPECT_EQ(d.BaudRate, DWORD(CBR_115200));
+    EXPECT_EQ(d.ByteSize, 8);
+    EXPECT_EQ(d.Parity, NOPARITY);
+    EXPECT_EQ(d.StopBits, ONESTOPBIT);
+    EXPECT_TRUE(d.fBinary);
+    EXPECT_FALSE(d.fParity);
+    EXPECT_FALSE(d.fOutX);
+    EXPECT_FALSE(d.fInX);
+    EXPECT_FALSE(d.fErrorChar);
+    EXPECT_FALSE(d.fNull);
+    EXPECT_FALSE(d.fAbortOnError);
+
+    COMMTIMEOUTS t{};
+    ASSERT_TRUE(GetCommTimeouts(h, &t));
+    EXPECT_EQ(t.ReadIntervalTimeout, MAXDWORD);  // a read returns at once with what came
+    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, 0u);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 100u);
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 500u);
+    DWORD mask = 0;
+    ASSERT_TRUE(GetCommMask(h, &mask));
+    EXPECT_EQ(mask, DWORD(EV_RXCHAR));
+    // Room for 2048 bytes each way was asked for. Wine's driver keeps queues
+    // of its own size (4096) whatever is asked, so only "at least" holds.
+    COMMPROP queues{};
+    ASSERT_TRUE(GetCommProperties(h, &queues));
+    EXPECT_GE(queues.dwCurrentRxQueue, 2048u);
+    EXPECT_GE(queues.dwCurrentTxQueue, 2048u);
+}
+
+// After a program that left XON/XOFF on, frames of those very bytes cross
+// whole both ways, through the read thread and the frame thread.
+TEST_F(SerialWin32, FramesOfXonAndXoffCrossWholeAfterAProgramThatUsedThem) {
+    ASSERT_TRUE(leaveOtherSettings(path).fOutX);
+    Peer peer(peerName);
+    ASSERT_TRUE(peer.ok());
+    RecordingWindowSide side;
+    cfgSetWindowSide(&side);
+    ASSERT_TRUE(serialOpen(path.c_str()));
+    std::atomic<bool> stop{false};
+    std::thread reader(serialReadThreadRun, std::cref(stop));
+    std::thread frames(cfgFrameThreadRun, std::cref(stop));
+
+    Bytes record(93);
+    for (size_t i = 0; i < record.size(); ++i) record[i] = i % 2 ? 0x13 : 0x11;
+    cfgSendFrame(record.data(), int(record.size()));
+    EXPECT_EQ(peer.receive(103), readerFrame(0, CFG_SET, record));
+
+    Bytes payload = infoPayload(1, 120);
+    for (size_t i = 17; i < payload.size(); ++i)
+        payload[i] = i % 3 == 0 ? 0x11 : i % 3 == 1 ? 0x13 : uint8_t(i);
+    ASSERT_TRUE(peer.send(readerFrame(2, CFG_INFO, payload)));
+    const bool delivered = side.waitForCalls(2);
+
+    stop = true;
+    serialClose();
+    reader.join();
+    frames.join();
+    ASSERT_TRUE(delivered) << "the reply did not arrive whole";
+    const auto calls = side.calls();
+    ASSERT_EQ(calls[1].what, "deviceInfo");
+    ASSERT_EQ(calls[1].info.payloadLength, payload.size());
+    EXPECT_EQ(Bytes(calls[1].info.payload, calls[1].info.payload + payload.size()), payload);
+}
+
+// Nobody reads the far end: the line fills, then each write waits its 1000 ms,
+// cancels what is left and returns; the port goes on working once the reader
+// reads again.
+TEST_F(SerialWin32, WriteToAStalledReaderGivesUpWithinItsBoundAndThePortGoesOn) {
+    Peer peer(peerName);
+    ASSERT_TRUE(peer.ok());
+    ASSERT_TRUE(serialOpen(path.c_str()));
+    const Bytes frame(190, 0x55);
+    int stalls = 0;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    for (int i = 0; i < 10000 && stalls < 2 && std::chrono::steady_clock::now() < end; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        cfgSendFrame(frame.data(), int(frame.size()));
+        const auto took = std::chrono::steady_clock::now() - t0;
+        ASSERT_LT(took, 2s);
+        if (took >= 900ms) ++stalls;
+    }
+    EXPECT_EQ(stalls, 2) << "the line never filled";
+
+    EXPECT_GT(peer.drain(), 0u);
+    cfgSendRequest();
+    EXPECT_EQ(peer.receive(10), (Bytes{0x51, 0x4B, 0x4E, 0x52, 0, 1, 0xB0, 0x01, 0, 0}));
+    const auto t0 = std::chrono::steady_clock::now();
+    serialClose();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
 }
 
 }  // namespace

@@ -113,6 +113,13 @@ std::vector<std::string> overlaps(HWND page) {
             RECT a, b, both;
             GetWindowRect(controls[i], &a);
             GetWindowRect(controls[j], &b);
+            // A control's top and height become pixels apiece, each rounded:
+            // two that touch in dialog units may share one pixel row or
+            // column. An overlap in dialog units is wider than that.
+            a.right -= 1;
+            a.bottom -= 1;
+            b.right -= 1;
+            b.bottom -= 1;
             if (IntersectRect(&both, &a, &b)) {
                 out.push_back(std::to_string(GetDlgCtrlID(controls[i])) + " \"" +
                               windowText(controls[i]) + "\" / " +

@@ -222,10 +222,11 @@ Bytes infoPayload(uint8_t kind) {
     v.wifiPassword = "secret99";
     uint8_t record[CFG_RECORD_AREA];
     const size_t n = cfgWriteRecord(v, WaitLogin{}, record);
-    Bytes p(17, 0);
+    // Sized once: the 17-byte head, then the record.
+    Bytes p(17 + n, 0);
     std::memcpy(p.data(), "V2.1", 4);
     p[16] = kind;
-    p.insert(p.end(), record, record + n);
+    std::memcpy(p.data() + 17, record, n);
     return p;
 }
 

@@ -29,6 +29,16 @@ int shownKind = KIND_PORT_PAGE;  // kind of the page last created
 
 constexpr const char* PROPERTY_NAME = "Sorvanta__20220905_QK";
 
+// The window's sizes are pixels at 96 DPI; the program is DPI-aware (its
+// manifest says so), so they grow with the screen's DPI as the pages do.
+int screenDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+int scaled(int px96) { return MulDiv(px96, screenDpi(), 96); }
+
 // The frame thread's way to the windows. Every call blocks the frame thread
 // only; the user-interface thread never waits for it, so a box left open
 // cannot hold the windows up.
@@ -117,8 +127,8 @@ void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
         case CfgReplyAction::GrowToConfigPage: {
             const CfgPageEntry* e = cfgPageEntry(info.kind);
             destroyCurrentPage();
-            SetWindowPos(hwnd, nullptr, r.left, r.top - e->movedUp, width, height + e->addedHeight,
-                         SWP_NOZORDER | SWP_FRAMECHANGED);
+            SetWindowPos(hwnd, nullptr, r.left, r.top - scaled(e->movedUp), width,
+                         height + scaled(e->addedHeight), SWP_NOZORDER | SWP_FRAMECHANGED);
             createPage(hwnd, e->kind);
             break;
         }
@@ -127,7 +137,7 @@ void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
             break;
         case CfgReplyAction::BackToPortPage:
             destroyCurrentPage();
-            SetWindowPos(hwnd, nullptr, 0, 0, CFG_MAIN_WIDTH, CFG_MAIN_HEIGHT,
+            SetWindowPos(hwnd, nullptr, 0, 0, scaled(CFG_MAIN_WIDTH), scaled(CFG_MAIN_HEIGHT),
                          SWP_NOZORDER | SWP_NOMOVE | SWP_FRAMECHANGED);
             centre(hwnd);
             createPage(hwnd, KIND_PORT_PAGE);
@@ -187,10 +197,11 @@ HWND cfgShellCreateMainWindow(HINSTANCE inst, int showCommand) {
     wc.lpszClassName = className;
     RegisterClassExA(&wc);  // a failure shows as the window failing below
 
-    HWND hwnd = CreateWindowExA(
-        0, className, title,
-        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CFG_MAIN_X,
-        CFG_MAIN_Y, CFG_MAIN_WIDTH, CFG_MAIN_HEIGHT, nullptr, nullptr, inst, nullptr);
+    HWND hwnd =
+        CreateWindowExA(0, className, title,
+                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                        CFG_MAIN_X, CFG_MAIN_Y, scaled(CFG_MAIN_WIDTH), scaled(CFG_MAIN_HEIGHT),
+                        nullptr, nullptr, inst, nullptr);
     if (!hwnd) return nullptr;
     mainWindow.store(hwnd);
     centre(hwnd);

@@ -1,9 +1,22 @@
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include "netSocket.h"
 
 namespace {
+
+// Under Wine every Winsock call is a round trip through the wine server, and a
+// wait on a socket (select, a blocking receive) costs several. So sockets are
+// non-blocking and a receive takes what is queued. When nothing is, the
+// thread first sleeps (no round trip) and tries again: while reports flow,
+// those that came during the sleep are then taken one after the other without
+// a wait each. Only when the sleep brought nothing does it wait on the socket,
+// so a quiet link costs a wake-up per wait bound and answers a login at once.
+// The sleep is short beside the receive buffer: 20 000 reports/s queue 200.
+constexpr int kEmptySleepMs = 10;
+// A send that finds the buffer full waits at most this long for room.
+constexpr int kSendWaitMs = 1000;
 
 sockaddr_in toSockaddr(NetAddr a) {
     sockaddr_in sa{};
@@ -15,6 +28,20 @@ sockaddr_in toSockaddr(NetAddr a) {
 
 SOCKET handleOf(NetSocket s) { return SOCKET(s); }
 
+// One receive on the non-blocking socket: a length, or NET_RECV_IDLE when
+// nothing is queued.
+int receiveNow(SOCKET h, uint8_t* buf, size_t cap, NetAddr* from) {
+    sockaddr_in sa{};
+    int len = sizeof sa;
+    // A datagram longer than cap fails with WSAEMSGSIZE and is lost.
+    int r = ::recvfrom(h, reinterpret_cast<char*>(buf), int(cap), 0,
+                       reinterpret_cast<sockaddr*>(&sa), &len);
+    if (r == SOCKET_ERROR)
+        return WSAGetLastError() == WSAEWOULDBLOCK ? NET_RECV_IDLE : NET_RECV_FAIL;
+    *from = NetAddr{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+    return r;
+}
+
 }  // namespace
 
 void netStartup() {
@@ -25,7 +52,14 @@ void netStartup() {
 
 NetSocket netSocketOpen() {
     SOCKET h = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    return h == INVALID_SOCKET ? NET_NO_SOCKET : NetSocket(h);
+    if (h == INVALID_SOCKET) return NET_NO_SOCKET;
+    // A blocking socket would hold a receive past its wait bound.
+    u_long nonBlocking = 1;
+    if (::ioctlsocket(h, FIONBIO, &nonBlocking) != 0) {
+        ::closesocket(h);
+        return NET_NO_SOCKET;
+    }
+    return NetSocket(h);
 }
 
 int netSocketBind(NetSocket s, NetAddr local) {
@@ -54,34 +88,45 @@ bool netSocketLocalAddr(NetSocket s, NetAddr* local) {
 
 int netSocketSendTo(NetSocket s, const uint8_t* data, size_t n, NetAddr to) {
     sockaddr_in sa = toSockaddr(to);
-    int r = ::sendto(handleOf(s), reinterpret_cast<const char*>(data), int(n), 0,
-                     reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    return r == SOCKET_ERROR ? -1 : r;
+    for (bool waited = false;; waited = true) {
+        int r = ::sendto(handleOf(s), reinterpret_cast<const char*>(data), int(n), 0,
+                         reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        if (r != SOCKET_ERROR) return r;
+        if (waited || WSAGetLastError() != WSAEWOULDBLOCK) return -1;
+        // Full send buffer: wait for room as a blocking socket would, bounded.
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(handleOf(s), &writable);
+        timeval tv{kSendWaitMs / 1000, (kSendWaitMs % 1000) * 1000};
+        if (::select(0, nullptr, &writable, nullptr, &tv) != 1) return -1;
+    }
 }
 
 int netSocketRecvFrom(NetSocket s, uint8_t* buf, size_t cap, NetAddr* from, int waitMs) {
     *from = NetAddr{};
+    const SOCKET h = handleOf(s);
+    int r = receiveNow(h, buf, cap, from);
+    if (r != NET_RECV_IDLE || waitMs <= 0) return r;
+    const DWORD start = GetTickCount();
+    Sleep(DWORD(waitMs < kEmptySleepMs ? waitMs : kEmptySleepMs));
+    r = receiveNow(h, buf, cap, from);
+    if (r != NET_RECV_IDLE) return r;
+    const int left = waitMs - int(GetTickCount() - start);
+    if (left <= 0) return NET_RECV_IDLE;
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(handleOf(s), &readable);
-    timeval tv{waitMs / 1000, (waitMs % 1000) * 1000};
+    FD_SET(h, &readable);
+    timeval tv{left / 1000, (left % 1000) * 1000};
     int ready = ::select(0, &readable, nullptr, nullptr, &tv);
     if (ready == SOCKET_ERROR) return NET_RECV_FAIL;
     if (ready == 0) return NET_RECV_IDLE;
-    sockaddr_in sa{};
-    int len = sizeof sa;
-    // A datagram longer than cap fails with WSAEMSGSIZE and is lost.
-    int r = ::recvfrom(handleOf(s), reinterpret_cast<char*>(buf), int(cap), 0,
-                       reinterpret_cast<sockaddr*>(&sa), &len);
-    if (r == SOCKET_ERROR) return NET_RECV_FAIL;
-    *from = NetAddr{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
-    return r;
+    return receiveNow(h, buf, cap, from);
 }
 
 void netSocketWake(NetSocket) {
     // Nothing wakes a select on Windows short of closing the handle, which
-    // must stay valid until the receive thread has ended; the receive wait is
-    // short instead.
+    // must stay valid until the receive thread has ended; a receive returns
+    // within its wait bound instead.
 }
 
 void netSocketClose(NetSocket s) { ::closesocket(handleOf(s)); }

@@ -61,6 +61,21 @@ TagRow rowOf(int index) {
     return row;
 }
 
+// Lock held. The first record whose tag id is not below tagId. The halving
+// picks its half without a branch: report ids come in no order a branch
+// predictor could learn, and a mispredicted step costs more than the compare.
+TagRecord* firstNotBelow(uint32_t tagId) {
+    TagRecord* base = reg.records;
+    int n = reg.count;
+    if (n == 0) return base;
+    while (n > 1) {
+        const int half = n / 2;
+        base = base[half].tagId < tagId ? base + half : base;
+        n -= half;
+    }
+    return base + (base->tagId < tagId);
+}
+
 void bumpActive(TagRecord& r) {
     // A flooding peer must not overflow the counter.
     if (r.activeCount < INT32_MAX) ++r.activeCount;
@@ -93,9 +108,13 @@ void tagRegistryUpdate(uint32_t tagId, int32_t substation, uint8_t state, int8_t
                        const uint8_t* extra, int extraLen) {
     const int n = extra == nullptr ? 0 : std::clamp(extraLen, 0, TAG_EXTRA_MAX);
     RegistryLock g;
-    for (int i = 0; i < reg.count; ++i) {
-        TagRecord& r = reg.records[i];
-        if (r.tagId != tagId || r.substation != substation) continue;
+    // Records are ordered by unsigned tag id, equal ids in order of arrival:
+    // find the run of this id, then the substation within it.
+    TagRecord* const end = reg.records + reg.count;
+    TagRecord* p = firstNotBelow(tagId);
+    for (; p != end && p->tagId == tagId; ++p) {
+        TagRecord& r = *p;
+        if (r.substation != substation) continue;
         r.state = state;
         r.rssi[r.rssiNext] = rssi;
         if (++r.rssiNext == TAG_RSSI_SLOTS) {
@@ -109,15 +128,12 @@ void tagRegistryUpdate(uint32_t tagId, int32_t substation, uint8_t state, int8_t
     }
     if (reg.count == TAG_REGISTRY_SIZE) return;
 
-    // Equal ids stay in order of arrival: only strictly greater ones move up.
-    int slot = reg.count;
-    while (slot > 0 && tagId < reg.records[slot - 1].tagId) {
-        reg.records[slot] = reg.records[slot - 1];
-        --slot;
-    }
+    // A new record goes after the run of its id, so equal ids stay in order of
+    // arrival; only strictly greater ones move up.
+    std::copy_backward(p, end, end + 1);
     // The slot still holds a copy of the record moved up; start from zero so
     // that none of its extra bytes or samples show under the new tag.
-    TagRecord& r = reg.records[slot];
+    TagRecord& r = *p;
     r = TagRecord{};
     r.tagId = tagId;
     r.substation = substation;

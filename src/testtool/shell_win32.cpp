@@ -59,6 +59,13 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 HINSTANCE shellInstance() { return instance; }
 
+int shellScaled(int px96) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return MulDiv(px96, dpi, 96);
+}
+
 const ShellRole& shellRole() { return *role; }
 
 HWND shellCreateMainWindow(HINSTANCE inst, int showCommand, const ShellRole& r) {
@@ -79,10 +86,10 @@ HWND shellCreateMainWindow(HINSTANCE inst, int showCommand, const ShellRole& r) 
     wc.lpszClassName = className;
     RegisterClassExA(&wc);  // a failure shows as the window failing below
 
-    HWND hwnd =
-        CreateWindowExA(0, className, title,
-                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                        CW_USEDEFAULT, 0, 958, 649, nullptr, nullptr, inst, nullptr);
+    HWND hwnd = CreateWindowExA(
+        0, className, title,
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CW_USEDEFAULT, 0,
+        shellScaled(958), shellScaled(649), nullptr, nullptr, inst, nullptr);
     if (!hwnd) return nullptr;
     ShowWindow(hwnd, showCommand);
     UpdateWindow(hwnd);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -211,6 +212,23 @@ TEST_F(SorvantaCli, TheTextsOfThePages) {
     std::string out, err;
     EXPECT_EQ(p.finish(20s, &out, &err), 3);
     EXPECT_EQ(err, std::string(OPEN_FAILED) + "\n");
+}
+
+// A port path that names a file or a folder is refused at once, saying which.
+TEST_F(SorvantaCli, APortThatIsNoDeviceIsRefusedAtOnce) {
+    const std::string file = dir_ + "/record.json";
+    { std::ofstream(file) << "{}"; }
+    const std::pair<std::string, std::string> cases[] = {{file, "is a regular file"},
+                                                         {dir_, "is a directory"}};
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        SpawnedProgram p({SORVANTA_CLI_EXE, "--port", c.first, "info"});
+        std::string out, err;
+        EXPECT_EQ(p.finish(20s, &out, &err), 3);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_EQ(err, "sorvanta-cli: " + c.first + " " + c.second + ", not a serial port\n");
+    }
+    unlink(file.c_str());
 }
 
 // The reader's end of the line played by the test itself.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,55 @@ TEST_F(TagRegistryInsert, SameTagOnSeveralSubstationsKeepsArrivalOrder) {
     EXPECT_EQ(tagRegistryCounters().count, 5);
     EXPECT_EQ(record(1).activeCount, 2);
     EXPECT_EQ(record(2).activeCount, 1);
+}
+
+// The table kept the plain way: a linear search for the pair, a new pair
+// after every record whose id is not greater.
+struct LinearTable {
+    struct Row {
+        uint32_t tagId;
+        int32_t substation;
+        int32_t activeCount;
+    };
+    std::vector<Row> rows;
+
+    void report(uint32_t tagId, int32_t substation) {
+        for (Row& r : rows) {
+            if (r.tagId == tagId && r.substation == substation) {
+                ++r.activeCount;
+                return;
+            }
+        }
+        size_t at = 0;
+        while (at < rows.size() && rows[at].tagId <= tagId) ++at;
+        rows.insert(rows.begin() + long(at), Row{tagId, substation, 1});
+    }
+};
+
+TEST_F(TagRegistryInsert, AgreesWithALinearTableOverLongRunsAndTheUnsignedEnds) {
+    // Ids at the unsigned ends and the signed boundary, and ids spread over
+    // the range, each on up to six substations: long runs of equal ids.
+    std::vector<uint32_t> ids = {0,           1,           2,           0x7FFFFFFEu, 0x7FFFFFFFu,
+                                 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    std::mt19937 random(11);
+    while (ids.size() < 160) ids.push_back(uint32_t(random()));
+    LinearTable expected;
+    for (int i = 1; i <= 4000; ++i) {
+        const uint32_t id = ids[random() % ids.size()];
+        const int32_t substation = int32_t(random() % 6);
+        report(id, substation);
+        expected.report(id, substation);
+        if (i % 500 != 0) continue;
+        const std::vector<TagRow> got = rows();
+        ASSERT_EQ(got.size(), expected.rows.size()) << "after " << i << " reports";
+        for (size_t k = 0; k < got.size(); ++k) {
+            const LinearTable::Row& e = expected.rows[k];
+            ASSERT_EQ(std::make_tuple(got[k].tagId, got[k].substation, got[k].activeCount),
+                      std::make_tuple(e.tagId, e.substation, e.activeCount))
+                << "row " << k << " after " << i << " reports";
+        }
+    }
+    EXPECT_GT(expected.rows.size(), 800u) << "the table should be nearly full";
 }
 
 TEST_F(TagRegistryInsert, ReportStoresStateAndExtraBytes) {

@@ -3,8 +3,12 @@
 // call and a short message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
+
+#include "harlowenVersion.h"
 
 #include "spawnedProgram_posix.h"
 
@@ -117,3 +121,55 @@ TEST_P(DialingCli, DialsTheWaitingReaderAndSeesTagsExpire) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DialingCli, ::testing::Values(2, 4));
+
+// Every console program: --version prints "<program> <version>" and exits 0;
+// a command line it cannot take exits 2 with one line saying what is wrong,
+// before it touches a socket or a port.
+TEST(ConsoleTools, VersionAndUsageErrors) {
+    const std::string program[] = {READERSIM, HARLOWEN_CLI, SORVANTA_CLI};
+    const char* const name[] = {"readersim", "harlowen-cli", "sorvanta-cli"};
+    for (int i = 0; i < 3; ++i) {
+        SpawnedProgram p({program[i], "--version"});
+        std::string out, err;
+        EXPECT_EQ(p.finish(10s, &out, &err), 0) << name[i] << err;
+        EXPECT_EQ(out, std::string(name[i]) + " " + HARLOWEN_VERSION + "\n");
+    }
+
+    struct Case {
+        int program;
+        std::vector<std::string> args;
+        std::string mentions;  // in the one line of stderr
+    } cases[] = {
+        {0, {}, "subcommand"},
+        {0, {"connect", "--platform", "127.0.0.1:9", "--tags", "5000"}, "--tags"},
+        {0, {"connect", "--platform", "127.0.0.1"}, "--platform"},
+        {0, {"wait", "--bind", "no-address"}, "--bind"},
+        {0, {"wait", "--version", "3"}, "--version"},
+        {0, {"serial"}, "--device"},
+        {0,
+         {"connect", "--platform", "127.0.0.1:9", "--password-file", "/nonexistent/pw"},
+         "/nonexistent/pw"},
+        {1, {"listen", "--port", "70000"}, "--port"},
+        {1, {"dial"}, "--reader"},
+        {1, {"dial", "--reader", "reader-one"}, "reader-one"},
+        {1, {"listen", "--frobnicate"}, "--frobnicate"},
+        {1, {"listen", "--password-file", "/nonexistent/pw"}, "/nonexistent/pw"},
+        {2, {"info"}, "--port"},
+        {2, {"--port", "/dev/null"}, "subcommand"},
+        {2, {"--port", "/dev/null", "info", "--colour"}, "--colour"},
+        {2,
+         {"--port", "/dev/null", "set", "--password-file", "/nonexistent/pw"},
+         "/nonexistent/pw"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = c.args;
+        argv.insert(argv.begin(), program[c.program]);
+        SCOPED_TRACE(name[c.program] + (" " + c.mentions));
+        SpawnedProgram p(argv);
+        std::string out, err;
+        EXPECT_EQ(p.finish(10s, &out, &err), 2);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind(std::string(name[c.program]) + ": ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+    }
+}

@@ -8,8 +8,11 @@
 #include "netDial.h"
 #include "netListen.h"
 #include "tagRegistry.h"
+#include "toolArgs.h"
 
 namespace {
+
+const char* const PROGRAM = "harlowen-cli";
 
 struct ListenArgs {
     int port = 8800;
@@ -32,7 +35,7 @@ void startUp() {
 
 int runListen(const ListenArgs& a, CliOptions& o) {
     std::string password;
-    if (!cliReadPassword(a.passwordFile, &password)) return 1;
+    if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
     startUp();
     switch (netServerOpen(uint16_t(a.port), a.name.c_str(), password.c_str())) {
         case NET_OPEN_OK:
@@ -50,11 +53,9 @@ int runListen(const ListenArgs& a, CliOptions& o) {
 
 int runDial(const DialArgs& a, CliOptions& o) {
     std::string password;
-    if (!cliReadPassword(a.passwordFile, &password)) return 1;
-    if (netAddrFromDotted(a.reader.c_str()) == 0xFFFFFFFF) {
-        std::fprintf(stderr, "harlowen-cli: %s is not an IPv4 address\n", a.reader.c_str());
-        return 1;
-    }
+    if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
+    if (netAddrFromDotted(a.reader.c_str()) == 0xFFFFFFFF)
+        return toolUsageError(PROGRAM, "--reader: " + a.reader + " is not an IPv4 address");
     startUp();
     netLoginSettingsSet(a.user.c_str(), password.c_str());
     if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
@@ -70,6 +71,7 @@ int runDial(const DialArgs& a, CliOptions& o) {
 int main(int argc, char** argv) {
     CLI::App app{"harlowen-cli: the reader link headless, listening or dialing"};
     app.require_subcommand(1);
+    toolAddVersion(app, PROGRAM);
 
     ListenArgs listen;
     CliOptions listenOptions;
@@ -87,11 +89,8 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return 2;  // a usage error
+        return toolParseExit(app, e, PROGRAM);
     }
     return l->parsed() ? runListen(listen, listenOptions) : runDial(dial, dialOptions);
 }

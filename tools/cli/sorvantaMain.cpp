@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "fieldRules.h"
+#include "portPathCheck.h"
 #include "secretPrompt.h"
 #include "secretSource.h"
 #include "sorvantaFields.h"
 #include "sorvantaSession.h"
 #include "textCode.h"
+#include "toolArgs.h"
 
 namespace {
 
@@ -182,6 +184,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Reads and writes the configuration of a reader on a serial port."};
     app.footer(EXIT_HELP);
     app.require_subcommand(1);
+    toolAddVersion(app, "sorvanta-cli");
     std::string port;
     app.add_option("--port", port, "serial port: COM3, or a device path such as /dev/ttyUSB0")
         ->required();
@@ -208,7 +211,7 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? EXIT_OK : EXIT_USAGE;
+        return toolParseExit(app, e, "sorvanta-cli");
     }
 
     std::string error;
@@ -220,6 +223,12 @@ int main(int argc, char** argv) {
     login.waitLoginPassword = textToWire(login.waitLoginPassword);
 
     const std::string path = cliPortPath(port);
+    const std::string problem = portPathProblem(path);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "sorvanta-cli: %s %s, not a serial port\n", port.c_str(),
+                     problem.c_str());
+        return EXIT_OPEN_FAILED;
+    }
     LinkSession session;
     DeviceInfo device;
     const LinkResult got = session.readInfo(path, &device);

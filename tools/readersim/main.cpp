@@ -11,6 +11,7 @@
 #include "secretSource.h"
 #include "simReader.h"
 #include "simSerial.h"
+#include "toolArgs.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ int run(NetSocket s, Sim& sim, double durationS, bool readyAfterFirstSend) {
 int main(int argc, char** argv) {
     CLI::App app{"Simulated reader"};
     app.require_subcommand(1);
+    toolAddVersion(app, "readersim");
     SimConfig cfg;
     std::string passwordFile;
     double duration = 0;
@@ -118,7 +120,11 @@ int main(int argc, char** argv) {
     serial->add_flag("--silent", serialOptions.silent, "never answer");
     serial->add_option("--duration", duration, "stop after this many seconds");
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return toolParseExit(app, e, "readersim");
+    }
     cfg.randomStart = unsigned(randomStart);
 
     std::string secretError;
@@ -143,8 +149,7 @@ int main(int argc, char** argv) {
     if (*connect) {
         NetAddr to{};
         if (!parseHostPort(platform, &to)) {
-            std::fprintf(stderr, "readersim: --platform wants IPV4:PORT\n");
-            return 2;
+            return toolUsageError("readersim", "--platform: " + platform + " is not IPV4:PORT");
         }
         if (netSocketBind(s, NetAddr{0, 0}) != 0) {
             std::fprintf(stderr, "readersim: cannot bind a local port\n");
@@ -157,7 +162,9 @@ int main(int argc, char** argv) {
     }
 
     uint32_t ip = netAddrFromDotted(bind.c_str());
-    int err = ip == 0xFFFFFFFF ? -1 : netSocketBind(s, NetAddr{ip, uint16_t(port)});
+    if (ip == 0xFFFFFFFF)
+        return toolUsageError("readersim", "--bind: " + bind + " is not an IPv4 address");
+    int err = netSocketBind(s, NetAddr{ip, uint16_t(port)});
     if (err != 0) {
         std::fprintf(stderr, "readersim: cannot bind %s:%d%s\n", bind.c_str(), port,
                      err == NET_ERR_ADDR_IN_USE ? " (in use)" : "");

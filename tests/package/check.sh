@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# tests/package/check.sh: checks the packages scripts/package made.
+#   the zip holds exactly the six programs and README-Windows.txt, no DLL;
+#   the .deb, extracted with dpkg-deb -x into a temporary root: every console
+#   program answers --version with the package's version, the launchers
+#   answer --help and --version; harlowen-listen started from there (a fresh
+#   per-user prefix under a temporary home) shows its window with readersim
+#   beside it, inside a private network namespace, and sorvanta-cfg --port
+#   maps a pty to a COM port of that prefix and shows its window;
+#   lintian finds no error in the .deb.
+# Ends with "N passed, N failed".
+set -uo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+version=$(sed -nE 's/^project\(harlowen VERSION ([0-9.]+).*/\1/p' "$repo/CMakeLists.txt")
+zip=$repo/build/packages/harlowen-tools-$version-win64.zip
+deb=$repo/build/packages/harlowen-tools_${version}_amd64.deb
+passed=0
+failed=0
+check() { # name, command...
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "ok   $name"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name"
+    fi
+}
+
+# ---- inside the namespace: the launcher against readersim ------------------
+if [ "${1:-}" = --launcher ]; then
+    . "$repo/scripts/netns.sh"
+    netns_enter "$0" "$@"
+    root=$2
+    home=$(mktemp -d /tmp/harlowen-home-XXXXXX)
+    export HOME=$home XDG_DATA_HOME=$home/.local/share
+    unset WINEPREFIX
+    "$root/usr/bin/readersim" connect --platform 127.0.0.1:8800 --tags 8 --rate 10 \
+        --duration 120 >"$home/readersim.log" 2>&1 &
+    sim=$!
+    "$root/usr/bin/harlowen-listen" >"$home/launcher.log" 2>&1 &
+    gui=$!
+    shown=1
+    for _ in $(seq 120); do
+        if xdotool search --name '^HarlowenV1.8$' >/dev/null 2>&1; then shown=0; break; fi
+        kill -0 "$gui" 2>/dev/null || break
+        sleep 0.5
+    done
+    [ "$shown" = 0 ] || { echo "no window; launcher said:"; cat "$home/launcher.log"; }
+    prefix=$XDG_DATA_HOME/harlowen-tools/wine
+    [ -f "$prefix/.harlowen-settings" ] || { echo "no prefix made"; shown=1; }
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null
+    kill "$sim" "$gui" 2>/dev/null
+    wait 2>/dev/null
+
+    # sorvanta-cfg --port: the device becomes a COM port of the same prefix.
+    socat "pty,raw,echo=0,link=$home/tool" "pty,raw,echo=0,link=$home/reader" </dev/null \
+        >/dev/null 2>&1 &
+    pair=$!
+    for _ in $(seq 100); do [ -e "$home/tool" ] && break; sleep 0.05; done
+    "$root/usr/bin/sorvanta-cfg" --port "$home/tool" >"$home/cfg.log" 2>&1 &
+    gui=$!
+    mapped=1
+    for _ in $(seq 120); do
+        if xdotool search --name '^Pelliscope V3.0$' >/dev/null 2>&1; then mapped=0; break; fi
+        kill -0 "$gui" 2>/dev/null || break
+        sleep 0.5
+    done
+    com=$(sed -nE 's/.* is (COM[0-9]+)$/\1/p' "$home/cfg.log")
+    link=$prefix/dosdevices/${com,,}
+    if [ -z "$com" ] || [ "$(readlink -f "$link")" != "$(readlink -f "$home/tool")" ]; then
+        echo "sorvanta-cfg --port mapped nothing:"
+        cat "$home/cfg.log"
+        mapped=1
+    fi
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null
+    kill "$gui" "$pair" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$home"
+    [ "$shown" = 0 ] && [ "$mapped" = 0 ]
+    exit
+fi
+
+# ---- the zip -------------------------------------------------------------
+zip_list() {
+    local want got
+    want=$(printf "harlowen-tools-$version-win64/%s\n" README-Windows.txt harlowen-cli.exe \
+        harlowen-dial.exe harlowen-listen.exe readersim.exe sorvanta-cfg.exe sorvanta-cli.exe)
+    got=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+    [ "$got" = "$want" ] || { diff <(echo "$want") <(echo "$got"); return 1; }
+}
+zip_static() { # no program imports a DLL outside Windows' own; each has its version
+    local dir rc=0 exe
+    dir=$(mktemp -d)
+    unzip -q "$zip" -d "$dir"
+    for exe in "$dir"/*/*.exe; do
+        local headers
+        headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+        if grep 'DLL Name' <<<"$headers" |
+            grep -viE 'kernel32|user32|gdi32|comctl32|ws2_32|bcrypt|advapi32|msvcrt'; then
+            echo "$(basename "$exe") needs a DLL of its own"
+            rc=1
+        fi
+        # The version resource: this version and the program's own file name.
+        strings -el "$exe" >"$dir/texts"
+        if ! grep -qx "$version" "$dir/texts" || ! grep -qx "$(basename "$exe")" "$dir/texts"; then
+            echo "$(basename "$exe") lacks its version resource"
+            rc=1
+        fi
+    done
+    rm -rf "$dir"
+    return $rc
+}
+check "zip holds the six programs and the readme" zip_list
+check "zip's programs need only system DLLs and carry their version" zip_static
+
+# ---- the .deb ------------------------------------------------------------
+root=$(mktemp -d /tmp/harlowen-deb-XXXXXX)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+versions() {
+    local p rc=0
+    for p in readersim harlowen-cli sorvanta-cli harlowen-listen harlowen-dial sorvanta-cfg; do
+        [ "$("$root/usr/bin/$p" --version)" = "$p $version" ] || { echo "$p --version"; rc=1; }
+    done
+    return $rc
+}
+helps() {
+    local cfg dial rc
+    cfg=$("$root/usr/bin/sorvanta-cfg" --help) && dial=$("$root/usr/bin/harlowen-dial" --help) || return 1
+    grep -q -- '--port DEVICE' <<<"$cfg" && grep -q '^usage: harlowen-dial' <<<"$dial" || return 1
+    # A file is no serial device: refused with a usage error before Wine starts.
+    "$root/usr/bin/sorvanta-cfg" --port /etc/hostname 2>/dev/null
+    rc=$?
+    [ $rc = 2 ]
+}
+layout() {
+    local f
+    for f in usr/lib/harlowen-tools/harlowen-listen.exe usr/lib/harlowen-tools/harlowen-dial.exe \
+        usr/lib/harlowen-tools/sorvanta-cfg.exe usr/lib/harlowen-tools/wine-settings.sh; do
+        [ -f "$root/$f" ] || { echo "missing /$f"; return 1; }
+    done
+    dpkg-deb -f "$deb" Depends | grep -q wine64
+}
+check "deb: --version of every program" versions
+check "deb: launchers' --help and usage errors" helps
+check "deb: layout and dependencies" layout
+. "$repo/scripts/wine-env.sh"
+"$repo/scripts/wine-prefix" up >/dev/null 2>&1   # the display
+trap 'rm -rf "$root"; "$repo/scripts/wine-prefix" down >/dev/null 2>&1' EXIT
+check "deb: launchers show harlowen-listen against readersim and sorvanta-cfg on a mapped port" \
+    "$0" --launcher "$root"
+if command -v lintian >/dev/null; then
+    lint() {
+        local out
+        out=$(lintian --no-tag-display-limit "$deb" 2>&1)
+        echo "$out" | grep '^E:' && return 1
+        echo "$out" | grep -c '^W:' | sed 's/$/ lintian warnings/'
+        return 0
+    }
+    check "deb: lintian finds no error" lint
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -282,14 +282,20 @@ std::vector<uint8_t> RawPeer::receive(size_t count, int ms) {
     return got;
 }
 
-bool RawPeer::sendInfo(uint8_t version, uint8_t kind, size_t recordSize) {
-    std::vector<uint8_t> payload(CFG_PAYLOAD_RECORD_AT + recordSize, 0);
+std::vector<uint8_t> RawPeer::infoFrame(uint8_t version, uint8_t kind,
+                                        const std::vector<uint8_t>& record) {
+    std::vector<uint8_t> payload(CFG_PAYLOAD_RECORD_AT, 0);
     std::memcpy(payload.data(), "RAW PEER", 8);
     payload[CFG_INFO_KIND_AT] = kind;
+    payload.insert(payload.end(), record.begin(), record.end());
     std::vector<uint8_t> frame(payload.size() + CFG_HEADER_SIZE);
     frame.resize(cfgBuildFrame(version, CFG_INFO, payload.data(), payload.size(), frame.data(),
                                frame.size()));
-    return send(frame);
+    return frame;
+}
+
+bool RawPeer::sendInfo(uint8_t version, uint8_t kind, size_t recordSize) {
+    return send(infoFrame(version, kind, std::vector<uint8_t>(recordSize, 0)));
 }
 
 bool RawPeer::sendAck() {

@@ -89,6 +89,9 @@ class RawPeer {
     std::vector<uint8_t> receive(size_t count, int ms);
     // A CFG_INFO reply of that version and kind with a record of zeros.
     bool sendInfo(uint8_t version, uint8_t kind, size_t recordSize = 93);
+    // The frame of a CFG_INFO reply with the record given.
+    static std::vector<uint8_t> infoFrame(uint8_t version, uint8_t kind,
+                                          const std::vector<uint8_t>& record);
     bool sendAck();
 
   private:

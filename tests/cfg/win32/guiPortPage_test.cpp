@@ -1,16 +1,21 @@
 // sorvanta-cfg's main window and port page under Wine, the line to the
 // reader a pty pair: start, a port that cannot be opened, a silent reader, a
-// too old one, replies that select no configuration page, a maximised or
-// minimised window, and a box left open while more bytes arrive.
+// too old one, a reply cut off mid-frame, replies that select no
+// configuration page, a maximised or minimised window, and a box left open
+// while more bytes arrive.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "cfgGui_win32.h"
 #include "cfgResourceIds.h"
+#include "cfgRxBuffer.h"
 #include "cfgShellRules.h"
+#include "configRecord.h"
+#include "processCpu.h"
 #include "serial.h"
 
 namespace {
@@ -162,6 +167,60 @@ TEST_F(PortPage, TooOldReadersBoxLeftOpenPastTheTimeOutDoesNotOpenThePortAgain) 
     expectClosedPortPage();
     std::string second;
     EXPECT_FALSE(reader.waitForLine("info asked", 300, &second, 2)) << "asked again: " << second;
+}
+
+// A program that used the port before left software flow control on.
+bool leaveXonXoffOn(const std::string& port) {
+    HANDLE h = CreateFileA(("\\\\.\\" + port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DCB d{};
+    d.DCBlength = sizeof d;
+    GetCommState(h, &d);
+    d.fOutX = d.fInX = TRUE;
+    SetCommState(h, &d);
+    GetCommState(h, &d);
+    CloseHandle(h);
+    return d.fOutX && d.fInX;
+}
+
+// The reader resets in the middle of its reply. The threads wait for the
+// lost end without spinning, the page reports the missing answer, and the
+// next open's answer is read whole on the first try, its XON and XOFF bytes
+// (an address of 17.19.17.19) included, although a program before the tool
+// left software flow control on.
+TEST_F(PortPage, ReplyCutOffMidFrameThenTheNextAnswerIsReadOnTheFirstTry) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    ASSERT_TRUE(leaveXonXoffOn(toolPort()));
+    std::vector<uint8_t> record(93, 0);
+    const uint8_t xonXoff[4] = {0x11, 0x13, 0x11, 0x13};
+    std::memcpy(&record[REC_IP_ADDRESS], xonXoff, 4);
+    const std::vector<uint8_t> reply = RawPeer::infoFrame(2, 1, record);
+
+    open();
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.send(std::vector<uint8_t>(reply.begin(), reply.begin() + 50)));
+    ASSERT_TRUE(guiWaitUntil([] { return cfgRxFill() == 50; }, 3000));
+    const double cpu = processCpuSeconds();
+    const DWORD t0 = GetTickCount();
+    Sleep(300);
+    const double wall = (GetTickCount() - t0) / 1000.0;
+    // A spinning thread takes a whole core; generous for a loaded machine.
+    EXPECT_LT(processCpuSeconds() - cpu, 0.25 * wall);
+
+    gui.tick(3);
+    std::vector<MessageBoxSeen> seen;
+    ASSERT_TRUE(waitForBoxes(1, seen, 2000));
+    EXPECT_EQ(seen[0].text, NO_ANSWER);
+    expectClosedPortPage();
+
+    open();
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.send(reply));
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.pageKind() == 1; }, 3000))
+        << "the first answer after the cut-off one was lost";
+    EXPECT_EQ(gui.address(IDC_IP_ADDRESS), "17.19.17.19");
 }
 
 TEST_F(PortPage, ReplyOfKind0OrAnUnknownKindGivesAFreshPortPage) {

@@ -31,16 +31,23 @@ struct Page {
 };
 Page page;
 
+// The control's text in the ANSI code page, however long.
+std::string wholeText(HWND box) {
+    const int n = GetWindowTextLengthA(box);
+    if (n <= 0) return std::string();
+    std::string text(size_t(n) + 1, '\0');
+    text.resize(GetWindowTextA(box, &text[0], n + 1));
+    return text;
+}
+
 // Cuts the box's text to its limit on a whole character; the box's own limit
 // counts characters where a two-byte character counts once.
 void keepWithinLimit(HWND dlg, int id) {
     for (const auto& [limited, maxBytes] : page.limits) {
         if (limited != id) continue;
         HWND box = GetDlgItem(dlg, id);
-        const int n = GetWindowTextLengthA(box);
-        if (n <= 0 || size_t(n) <= maxBytes) return;
-        std::string text(size_t(n) + 1, '\0');
-        text.resize(GetWindowTextA(box, &text[0], n + 1));
+        const std::string text = wholeText(box);
+        if (text.size() <= maxBytes) return;
         const std::string cut = clipGbk(text, maxBytes);
         SetWindowTextA(box, cut.c_str());
         SendMessageA(box, EM_SETSEL, cut.size(), cut.size());
@@ -59,12 +66,7 @@ class DialogControls : public PageControls {
   public:
     explicit DialogControls(HWND dlg) : dlg_(dlg) {}
     std::string text(int id, size_t maxBytes) override {
-        HWND box = GetDlgItem(dlg_, id);
-        const int n = GetWindowTextLengthA(box);
-        if (n <= 0) return std::string();
-        std::string buf(size_t(n) + 1, '\0');
-        buf.resize(GetWindowTextA(box, &buf[0], n + 1));
-        return clipGbk(buf, maxBytes);  // never half a character
+        return clipGbk(wholeText(GetDlgItem(dlg_, id)), maxBytes);  // never half a character
     }
     void limitText(int id, size_t maxBytes) override {
         page.limits.emplace_back(id, maxBytes);

@@ -10,6 +10,13 @@ constexpr int TAG_EXTRA_MAX = 7;
 constexpr int32_t TAG_AGEING_START = 30;
 constexpr int32_t TAG_DISTANCE_EXPIRED = 0xFFFF;
 
+// Wall-clock local time and its offset east of UTC; year 0: never set.
+struct TagTime {
+    int16_t year;
+    uint8_t month, day, hour, minute, second;
+    int16_t utcOffsetMinutes;
+};
+
 struct TagRecord {
     uint32_t tagId;
     int32_t substation;
@@ -21,6 +28,8 @@ struct TagRecord {
     int32_t onlineTicks;
     int32_t ageing;  // seconds left; 0 = expired
     int32_t activeCount;
+    TagTime firstSeen;  // the first report; kept through expiry
+    TagTime lastSeen;   // the latest report
 };
 
 struct TagRow {
@@ -32,4 +41,6 @@ struct TagRow {
     int32_t maxRssi;     // meaningless when expired
     int32_t distanceCm;  // TAG_DISTANCE_EXPIRED when expired
     int32_t activeCount;
+    TagTime firstSeen;
+    TagTime lastSeen;
 };

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "netLinkState.h"
+#include "tagClock.h"
 #include "tagDistance.h"
 #include "tagView.h"
 
@@ -58,6 +59,8 @@ TagRow rowOf(int index) {
     std::memcpy(row.extra, r.extra, sizeof row.extra);
     row.distanceCm = tagRecordDistance(r, &row.maxRssi);
     row.activeCount = r.activeCount;
+    row.firstSeen = r.firstSeen;
+    row.lastSeen = r.lastSeen;
     return row;
 }
 
@@ -107,6 +110,8 @@ void tagRegistryReset() {
 void tagRegistryUpdate(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
                        const uint8_t* extra, int extraLen) {
     const int n = extra == nullptr ? 0 : std::clamp(extraLen, 0, TAG_EXTRA_MAX);
+    // Read before the lock: the clock seam may be slow or take its own lock.
+    const TagTime now = tagClockNow();
     RegistryLock g;
     // Records are ordered by unsigned tag id, equal ids in order of arrival:
     // find the run of this id, then the substation within it.
@@ -123,6 +128,7 @@ void tagRegistryUpdate(uint32_t tagId, int32_t substation, uint8_t state, int8_t
         }
         bumpActive(r);
         r.ageing = TAG_AGEING_START;
+        r.lastSeen = now;
         if (n != 0) std::memcpy(r.extra, extra, n);
         return;
     }
@@ -144,6 +150,8 @@ void tagRegistryUpdate(uint32_t tagId, int32_t substation, uint8_t state, int8_t
     r.ageing = TAG_AGEING_START;
     r.onlineTicks = 0;
     r.activeCount = 1;
+    r.firstSeen = now;
+    r.lastSeen = now;
     if (n != 0) std::memcpy(r.extra, extra, n);
     ++reg.count;
 }
@@ -237,6 +245,24 @@ bool tagRegistryRecord(int index, TagRecord* out) {
     RegistryLock g;
     if (index < 0 || index >= reg.count) return false;
     *out = reg.records[index];
+    return true;
+}
+
+bool tagRegistryFindAndTurn(uint32_t tagId, int32_t substation, TagRow* row) {
+    int index = -1;
+    {
+        RegistryLock g;
+        TagRecord* const end = reg.records + reg.count;
+        for (TagRecord* p = firstNotBelow(tagId); p != end && p->tagId == tagId; ++p) {
+            if (substation >= 0 && p->substation != substation) continue;
+            index = static_cast<int>(p - reg.records);
+            break;
+        }
+        if (index < 0) return false;
+        reg.pageIndex = index / TAG_PAGE_ROWS;
+        if (row) *row = rowOf(index);
+    }
+    tagRegistryShowPage();
     return true;
 }
 

@@ -36,6 +36,10 @@ struct TagRegistryCounters {
 TagRegistryCounters tagRegistryCounters();
 // Copy of record index; false when there is none.
 bool tagRegistryRecord(int index, TagRecord* out);
+// Finds the first record of tagId (of that substation, or of any when
+// substation < 0), turns the table to its page and copies its row to *row (may
+// be null). False, page unchanged, when there is none.
+bool tagRegistryFindAndTurn(uint32_t tagId, int32_t substation, TagRow* row);
 // Every record in use as a row, in table order.
 void tagRegistrySnapshot(std::vector<TagRow>& rows);
 // True while the calling thread holds the registry lock (for checks in views).

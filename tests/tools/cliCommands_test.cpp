@@ -23,6 +23,15 @@ TEST(CliCommands, ParsesAndChecksWithThePageRules) {
         {"sms 3 5", CliVerb::Sms, "请输入短信编号"},
         {"sms -1 5 1 hi", CliVerb::Sms, "分站号不能小于0"},
         {"sms 3 5 40000", CliVerb::Sms, nullptr},
+        {"find", CliVerb::Find, "请输入要查找的标签ID"},
+        {"find 12x", CliVerb::Find, "标签ID应为十进制数"},
+        {"find -1", CliVerb::Find, "标签ID应为十进制数"},
+        {"find 4294967296", CliVerb::Find, "标签ID应为十进制数"},
+        {"find 1 2 3", CliVerb::Find, "标签ID应为十进制数"},
+        {"find 34 5", CliVerb::Find, "分站号应为0到33"},
+        {"find 4294967295", CliVerb::Find, nullptr},
+        {"export", CliVerb::Export, "请输入文件名"},
+        {"export   ", CliVerb::Export, "请输入文件名"},
     };
     for (auto& c : cases) {
         CliCommand cmd = cliParseCommand(c.line);
@@ -36,4 +45,22 @@ TEST(CliCommands, ParsesAndChecksWithThePageRules) {
     EXPECT_EQ(sms.sms.msgNo, 1000);
     EXPECT_EQ(sms.text, "two  words ");
     EXPECT_EQ(cliParseCommand("sms 3 513 7").text, "");
+}
+
+TEST(CliCommands, FindAndExportArguments) {
+    struct {
+        const char* line;
+        uint32_t tag;
+        int32_t substation;
+    } finds[] = {{"find 1001", 1001, -1},
+                 {"find 0 1001", 1001, 0},
+                 {"find 33 7", 7, 33},
+                 {"find  4294967295 ", 4294967295u, -1}};
+    for (auto& f : finds) {
+        CliCommand c = cliParseCommand(f.line);
+        EXPECT_FALSE(c.refusal.refused()) << f.line;
+        EXPECT_EQ(c.findTag, f.tag) << f.line;
+        EXPECT_EQ(c.findSubstation, f.substation) << f.line;
+    }
+    EXPECT_EQ(cliParseCommand("export  my tags.csv \r").text, "my tags.csv");
 }

@@ -3,8 +3,16 @@
 // call and a short message.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +84,121 @@ TEST(ConsoleTools, SimulatedReaderLogsInToListeningCli) {
     EXPECT_FALSE(tick["rows"][0]["expired"].get<bool>());
 
     callAndMessage(cli, sim);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of the test's own, removed at the end.
+struct ScratchDir {
+    fs::path path = fs::temp_directory_path() / ("harlowen-cli-" + std::to_string(getpid()));
+    ScratchDir() {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~ScratchDir() { fs::remove_all(path); }
+};
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text, const char* end) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t e; (e = text.find(end, at)) != std::string::npos; at = e + std::strlen(end))
+        out.push_back(text.substr(at, e - at));
+    return out;
+}
+
+// ISO 8601 in the zone the programs run in (TZ=CST-8 below).
+bool isLocalTime(const json& v) {
+    static const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+08:00)");
+    return v.is_string() && std::regex_match(v.get<std::string>(), iso);
+}
+
+}  // namespace
+
+// find, export and --log, as the README describes them.
+TEST(ConsoleTools, ListeningCliFindsExportsAndLogs) {
+    ScratchDir dir;
+    const fs::path log = dir.path / "events.log";
+    const fs::path csv = dir.path / "tags.csv";
+    const std::string port = "18873";
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "60",
+                        "--log", log.string()},
+                       {"TZ=CST-8"}, true);
+    SpawnedProgram sim({READERSIM, "connect", "--platform", "127.0.0.1:" + port, "--tags", "30",
+                        "--substations", "2", "--rate", "60", "--duration", "50"});
+    ASSERT_TRUE(sim.waitForLine("ready", 10s));
+    json login = nextEvent(cli, "login", 15s);
+    EXPECT_TRUE(isLocalTime(login["time"])) << login.dump();
+
+    json tick;
+    for (int i = 0; i < 10; ++i) {
+        tick = nextEvent(cli, "tick", 3s);
+        if (tick.value("total", 0) == 30) break;
+    }
+    ASSERT_EQ(tick.value("total", 0), 30) << tick.dump();
+    EXPECT_TRUE(isLocalTime(tick["time"])) << tick.dump();
+    for (const json& r : tick["rows"]) {
+        EXPECT_TRUE(isLocalTime(r["firstSeen"])) << r.dump();
+        EXPECT_TRUE(isLocalTime(r["lastSeen"])) << r.dump();
+        EXPECT_LE(r["firstSeen"].get<std::string>(), r["lastSeen"].get<std::string>());
+    }
+
+    // The last record lies on the third page.
+    const json last = tick["rows"][29];
+    cli.sendLine("find " + std::to_string(last["tagId"].get<uint32_t>()));
+    json found = nextEvent(cli, "find", 5s);
+    EXPECT_TRUE(found.value("found", false)) << found.dump();
+    EXPECT_EQ(found["row"]["index"], 29);
+    EXPECT_TRUE(isLocalTime(found["time"]));
+    cli.sendLine("find 33 1001");
+    EXPECT_FALSE(nextEvent(cli, "find", 5s).value("found", true));
+
+    cli.sendLine("export " + csv.string());
+    json exported = nextEvent(cli, "export", 5s);
+    EXPECT_EQ(exported.value("records", 0), 30) << exported.dump();
+    const std::vector<std::string> rows = linesOf(readAll(csv), "\r\n");
+    ASSERT_EQ(rows.size(), 31u);
+    EXPECT_EQ(rows[0],
+              "\xEF\xBB\xBF序号,分站号,卡号,状态,附加数据,最强信号(dB),距离(cm),活跃次数,"
+              "首次发现,最后发现,已掉线");
+    EXPECT_EQ(rows[1].substr(0, 2), "1,");
+    EXPECT_EQ(rows[1].substr(rows[1].size() - 4), ",否");
+
+    cli.sendLine("export " + (dir.path / "missing" / "tags.csv").string());
+    json failed = nextEvent(cli, "error", 5s);
+    EXPECT_NE(failed.value("message", "").find("export failed"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path / "missing"));
+
+    cli.sendLine("quit");
+    EXPECT_EQ(cli.finish(10s, nullptr, nullptr), 0);
+    std::map<std::string, int> events;
+    for (const std::string& line : linesOf(readAll(log), "\n")) {
+        json j = json::parse(line, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << line;
+        EXPECT_TRUE(isLocalTime(j["time"])) << line;
+        ++events[j.value("event", "")];
+    }
+    EXPECT_EQ(events["login"], 1);
+    EXPECT_GE(events["substations"], 1);
+    EXPECT_EQ(events["tagSeen"], 30);
+    EXPECT_EQ(events["tick"], 0);  // ticks go to standard output only
+}
+
+TEST(ConsoleTools, UnwritableLogIsReportedOnce) {
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", "18874", "--duration", "2", "--log",
+                        "/nonexistent-folder/events.log"});
+    std::string out, err;
+    EXPECT_EQ(cli.finish(10s, &out, &err), 0);
+    EXPECT_EQ(linesOf(err, "\n").size(), 1u) << err;
+    EXPECT_NE(err.find("cannot open the log"), std::string::npos) << err;
 }
 
 TEST(ConsoleTools, ListeningCliRefusesABusyPort) {

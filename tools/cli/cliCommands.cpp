@@ -21,6 +21,27 @@ void checksOfMode(const std::string& mode, bool* green, bool* red, bool* buzzer)
     }
 }
 
+// Plain decimal digits only, at most max; a find must not match a tag the
+// operator did not type.
+bool readDecimal(const std::string& text, uint64_t max, uint64_t* out) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v > max) return false;
+    *out = v;
+    return true;
+}
+
+PageMessage refusal(const char* text) {
+    PageMessage m;
+    m.text = text;
+    m.caption = PAGE_CAPTION;
+    return m;
+}
+
 std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
 }  // namespace
@@ -56,6 +77,32 @@ CliCommand cliParseCommand(const std::string& line) {
         c.refusal = pageCheckSms(cut(tag, PAGE_NUMBER_TEXT_MAX).c_str(),
                                  cut(sub, PAGE_NUMBER_TEXT_MAX).c_str(),
                                  cut(no, PAGE_NUMBER_TEXT_MAX).c_str(), &c.sms);
+    } else if (verb == "find") {
+        c.verb = CliVerb::Find;
+        std::string a, b, rest;
+        in >> a >> b >> rest;
+        const std::string& tag = b.empty() ? a : b;
+        uint64_t v = 0;
+        if (a.empty()) {
+            c.refusal = refusal("请输入要查找的标签ID");
+        } else if (!rest.empty() || !readDecimal(tag, 4294967295u, &v)) {
+            c.refusal = refusal("标签ID应为十进制数");
+        } else {
+            c.findTag = uint32_t(v);
+            if (!b.empty()) {
+                if (!readDecimal(a, 33, &v)) {
+                    c.refusal = refusal("分站号应为0到33");
+                } else {
+                    c.findSubstation = int32_t(v);
+                }
+            }
+        }
+    } else if (verb == "export") {
+        c.verb = CliVerb::Export;
+        std::getline(in >> std::ws, c.text);
+        while (!c.text.empty() && (c.text.back() == ' ' || c.text.back() == '\r'))
+            c.text.pop_back();
+        if (c.text.empty()) c.refusal = refusal("请输入文件名");
     } else {
         c.verb = CliVerb::Unknown;
     }

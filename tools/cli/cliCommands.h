@@ -7,16 +7,19 @@
 
 #include "pageRules.h"
 
-enum class CliVerb { None, NextPage, PrevPage, Call, Stop, Sms, Quit, Unknown };
+enum class CliVerb { None, NextPage, PrevPage, Call, Stop, Sms, Find, Export, Quit, Unknown };
 
 struct CliCommand {
     CliVerb verb = CliVerb::None;
     CallRequest call;
     SmsRequest sms;
-    std::string text;     // short message text as typed
-    PageMessage refusal;  // set when the page's rules refuse it
+    std::string text;  // short message text as typed; export: the file name
+    uint32_t findTag = 0;
+    int32_t findSubstation = -1;  // -1: any substation
+    PageMessage refusal;          // set when the page's rules refuse it
 };
 
 // One line: "n" / "next", "p" / "prev", "call SUB TAG MODE" (MODE 0..5),
-// "stop", "sms SUB TAG NO TEXT...", "quit" / "q".
+// "stop", "sms SUB TAG NO TEXT...", "find TAG" / "find SUB TAG" (decimal),
+// "export FILE" (the rest of the line), "quit" / "q".
 CliCommand cliParseCommand(const std::string& line);

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "cliCommands.h"
+#include "cliEvents.h"
 #include "cliPage.h"
 #include "netLink.h"
 #include "pageRules.h"
 #include "secretSource.h"
+#include "tagClock.h"
+#include "tagCsv.h"
 #include "tagRegistry.h"
 #include "textCode.h"
 
@@ -52,6 +55,45 @@ void emit(const nlohmann::json& j) {
     std::fflush(stdout);
 }
 
+// --log: one JSON line per event, appended and flushed as it happens. A file
+// that cannot be written is reported once and logging stops.
+struct EventLog {
+    std::FILE* file = nullptr;
+    bool on = false;
+
+    void open(const std::string& path) {
+        if (path.empty()) return;
+        file = std::fopen(path.c_str(), "ab");
+        on = file != nullptr;
+        if (!on)
+            std::fprintf(stderr, "harlowen-cli: cannot open the log %s; not logging\n",
+                         path.c_str());
+    }
+    void write(const nlohmann::json& j) {
+        if (!on) return;
+        const std::string line = j.dump() + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), file) != line.size() ||
+            std::fflush(file) != 0) {
+            std::fprintf(stderr, "harlowen-cli: cannot write the log; not logging any more\n");
+            on = false;
+        }
+    }
+    ~EventLog() {
+        if (file) std::fclose(file);
+    }
+};
+
+nlohmann::json stamped(nlohmann::json j, const TagTime& t) {
+    j["time"] = tagTimeText(t);
+    return j;
+}
+
+// An event for scripts: on standard output with --json, in the log with --log.
+void event(const CliOptions& o, EventLog& log, const nlohmann::json& j) {
+    if (o.json) emit(j);
+    log.write(j);
+}
+
 std::string hexOf(const uint8_t* p, int n) {
     std::string s;
     char b[4];
@@ -62,29 +104,47 @@ std::string hexOf(const uint8_t* p, int n) {
     return s;
 }
 
-void emitTick() {
-    std::vector<TagRow> rows;
-    tagRegistrySnapshot(rows);
+nlohmann::json rowJson(const TagRow& r) {
+    bool expired = tagRowExpired(r);
+    return {{"index", r.index},
+            {"substation", r.substation},
+            {"tagId", r.tagId},
+            {"state", r.state},
+            {"extra", hexOf(r.extra, r.state >> 5)},
+            {"maxRssi", expired ? nlohmann::json(nullptr) : nlohmann::json(r.maxRssi)},
+            {"distanceCm", r.distanceCm},
+            {"activeCount", r.activeCount},
+            {"expired", expired},
+            {"firstSeen", tagTimeText(r.firstSeen)},
+            {"lastSeen", tagTimeText(r.lastSeen)}};
+}
+
+void emitTick(const std::vector<TagRow>& rows) {
     TagRegistryCounters c = tagRegistryCounters();
     nlohmann::json list = nlohmann::json::array();
-    for (const TagRow& r : rows) {
-        bool expired = tagRowExpired(r);
-        list.push_back({{"index", r.index},
-                        {"substation", r.substation},
-                        {"tagId", r.tagId},
-                        {"state", r.state},
-                        {"extra", hexOf(r.extra, r.state >> 5)},
-                        {"maxRssi", expired ? nlohmann::json(nullptr) : nlohmann::json(r.maxRssi)},
-                        {"distanceCm", r.distanceCm},
-                        {"activeCount", r.activeCount},
-                        {"expired", expired}});
-    }
-    emit({{"event", "tick"},
-          {"loggedIn", netLoggedIn() != 0},
-          {"total", c.count},
-          {"offline", c.offlineCount},
-          {"rows", list}});
+    for (const TagRow& r : rows) list.push_back(rowJson(r));
+    emit(stamped({{"event", "tick"},
+                  {"loggedIn", netLoggedIn() != 0},
+                  {"total", c.count},
+                  {"offline", c.offlineCount},
+                  {"rows", list}},
+                 tagClockNow()));
 }
+
+void tagEvents(const CliOptions& o, EventLog& log, const std::vector<TagRow>& rows,
+               CliSeenStates& seen) {
+    for (const CliTagEvent& e : cliTagEvents(rows, tagClockNow(), seen)) {
+        event(o, log,
+              stamped({{"event", cliTagEventName(e.kind)},
+                       {"substation", e.substation},
+                       {"tagId", e.tagId}},
+                      e.time));
+    }
+}
+
+// What a find or an export tells the terminal user below the page (the
+// terminal's code page, like the page itself).
+std::string notice;
 
 void renderPage(const std::string& title) {
     const CliPage& page = cliPage();
@@ -112,16 +172,60 @@ void renderPage(const std::string& title) {
         const char* text = substationStateText(netSubstationState(s));
         if (text) out += " " + std::to_string(s) + "=" + text;
     }
-    out += "\n\nn / p: page   call SUB TAG MODE(0-5)   stop   sms SUB TAG NO TEXT   quit\n";
+    if (!notice.empty()) out += "\n\n" + notice;
+    out +=
+        "\n\nn / p: page   call SUB TAG MODE(0-5)   stop   sms SUB TAG NO TEXT   find [SUB] TAG"
+        "   export FILE   quit\n";
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
 }
 
-void refuse(const CliOptions& o, const char* text) {
+// A refusal or a failure, in the program's (the terminal's) code page.
+void refuse(const CliOptions& o, const std::string& text) {
+    const std::string shown = textToUtf8(text);
     if (o.json) {
-        emit({{"event", "error"}, {"message", textToUtf8(text)}});
+        emit(stamped({{"event", "error"}, {"message", shown}}, tagClockNow()));
     } else {
-        std::fprintf(stderr, "%s\n", textToUtf8(text).c_str());
+        std::fprintf(stderr, "%s\n", shown.c_str());
+    }
+}
+
+void find(const CliOptions& o, const CliCommand& c) {
+    TagRow row{};
+    const bool found = tagRegistryFindAndTurn(c.findTag, c.findSubstation, &row);
+    if (o.json) {
+        nlohmann::json j = {{"event", "find"}, {"tagId", c.findTag}, {"found", found}};
+        if (c.findSubstation >= 0) j["substation"] = c.findSubstation;
+        if (found) j["row"] = rowJson(row);
+        emit(stamped(j, tagClockNow()));
+        return;
+    }
+    if (!found) {
+        notice = "没有找到标签 " + std::to_string(c.findTag);
+        if (c.findSubstation >= 0) notice += "（分站 " + std::to_string(c.findSubstation) + "）";
+        return;
+    }
+    std::string t[TAG_COLUMNS];
+    tagRowTexts(row, t);
+    notice = "找到:";
+    for (const std::string& s : t) notice += "  " + s;
+    notice += "  首次 " + tagTimeText(row.firstSeen) + "  最后 " + tagTimeText(row.lastSeen);
+}
+
+void exportTags(const CliOptions& o, const CliCommand& c) {
+    std::vector<TagRow> rows;
+    tagRegistrySnapshot(rows);
+    std::string error;
+    if (!tagCsvWriteFile(c.text, tagCsvText(rows), &error)) {
+        refuse(o, "export failed: " + error);
+        notice.clear();
+        return;
+    }
+    if (o.json) {
+        emit(stamped({{"event", "export"}, {"file", textToUtf8(c.text)}, {"records", rows.size()}},
+                     tagClockNow()));
+    } else {
+        notice = "已导出 " + std::to_string(rows.size()) + " 条记录到 " + c.text;
     }
 }
 
@@ -158,6 +262,12 @@ bool execute(const CliOptions& o, const CliCommand& c, CallState& call) {
             netCmdSms(c.sms.substation, c.sms.tagId, c.sms.msgNo, wire.c_str());
             break;
         }
+        case CliVerb::Find:
+            find(o, c);
+            break;
+        case CliVerb::Export:
+            exportTags(o, c);
+            break;
         case CliVerb::Unknown:
             refuse(o, "unknown command");
             break;
@@ -181,6 +291,9 @@ int cliRun(const CliOptions& o) {
     const auto start = Clock::now();
     auto nextTick = start + std::chrono::seconds(1);
     CallState call;
+    EventLog log;
+    log.open(o.logPath);
+    CliSeenStates seen;
     // As a fresh link stands; a reader quicker than this loop still shows.
     int loggedIn = 0;
     uint8_t states[NET_SUBSTATIONS];
@@ -211,14 +324,19 @@ int cliRun(const CliOptions& o) {
             netTick();
             if (call.active)
                 netCmdLabelAlarm(call.call.substation, call.call.tagId, call.call.lightMode, 5);
-            if (o.json) emitTick();
+            if (o.json || log.on) {
+                std::vector<TagRow> rows;
+                tagRegistrySnapshot(rows);
+                tagEvents(o, log, rows, seen);
+                if (o.json) emitTick(rows);
+            }
             redraw = true;
         }
 
         int nowLoggedIn = netLoggedIn();
         if (nowLoggedIn != loggedIn) {
             loggedIn = nowLoggedIn;
-            if (o.json) emit({{"event", loggedIn ? "login" : "logout"}});
+            event(o, log, stamped({{"event", loggedIn ? "login" : "logout"}}, tagClockNow()));
         }
         bool changed = false;
         for (int s = 0; s < NET_SUBSTATIONS; ++s) {
@@ -226,9 +344,11 @@ int cliRun(const CliOptions& o) {
             changed |= v != states[s];
             states[s] = v;
         }
-        if (changed && o.json) {
-            emit({{"event", "substations"},
-                  {"states", std::vector<int>(states, states + NET_SUBSTATIONS)}});
+        if (changed) {
+            event(o, log,
+                  stamped({{"event", "substations"},
+                           {"states", std::vector<int>(states, states + NET_SUBSTATIONS)}},
+                          tagClockNow()));
         }
         if (redraw && !o.json) renderPage(o.title);
     }
@@ -244,6 +364,7 @@ void cliAddCommonOptions(CLI::App& app, CliOptions& o, std::string& passwordFile
                        " (else $HARLOWEN_PASSWORD, else the factory default)");
     app.add_flag("--json", o.json, "JSON lines on stdout, commands on stdin");
     app.add_option("--duration", o.durationS, "stop after this many seconds");
+    app.add_option("--log", o.logPath, "append one JSON line per event to this file");
 }
 
 bool cliReadPassword(const std::string& passwordFile, std::string* password) {

@@ -9,6 +9,7 @@ struct CliOptions {
     bool json = false;
     double durationS = 0;  // 0: until quit or a signal
     std::string title;     // first line of the terminal page
+    std::string logPath;   // --log: events appended as JSON lines; empty: none
 };
 
 // Runs until "quit", the duration, or SIGINT/SIGTERM; closes the link.
@@ -18,7 +19,7 @@ namespace CLI {
 class App;
 }
 // The options both roles take: --password-file (what it holds is named by
-// secretWhat), --json, --duration.
+// secretWhat), --json, --duration, --log.
 void cliAddCommonOptions(CLI::App& app, CliOptions& o, std::string& passwordFile,
                          const char* secretWhat);
 // The password from the file, the environment or the factory default; prints

@@ -1,0 +1,20 @@
+// The tag list as CSV, for the export of both test tools and harlowen-cli:
+// UTF-8 with a byte-order mark (spreadsheet programs on Chinese Windows
+// otherwise read it as GBK), fields quoted as RFC 4180 asks, CRLF lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tagRecord.h"
+
+// One field, quoted when it holds a comma, a double quote, CR or LF.
+std::string csvField(const std::string& text);
+
+// Header line, then one line per row in the order given.
+std::string tagCsvText(const std::vector<TagRow>& rows);
+
+// Writes text to a temporary file beside path and renames it over path, so a
+// failed write never leaves a half file under the chosen name. On failure the
+// temporary file is removed and *error says what went wrong.
+bool tagCsvWriteFile(const std::string& path, const std::string& text, std::string* error);

@@ -211,20 +211,21 @@ TEST(ReaderProfile, PageRefusalsNameTheirField) {
     }
 }
 
-// Texts are UTF-8 in the file and the reader's code page in the record.
+// Texts are UTF-8 in the file and the reader's code page in the record (u8:
+// the Windows build makes plain literals GBK).
 TEST(ReaderProfile, TextsAreUtf8InTheFile) {
     ReaderSettings r = reader(KIND_WIFI);
     ProfileProblem p;
     Json doc = Json::parse(profileJson(r, false));
-    doc["deviceName"] = "一号门";
-    doc["wifiName"] = "仓库";
+    doc["deviceName"] = u8"一号门";
+    doc["wifiName"] = u8"仓库";
     ASSERT_TRUE(profileMerge(r, doc.dump(), false, &p)) << profileProblemText(p);
     EXPECT_EQ(value(r, "deviceName"), "\xD2\xBB\xBA\xC5\xC3\xC5");  // GBK
     const Json back = Json::parse(profileJson(r, false));
-    EXPECT_EQ(back["deviceName"], "一号门");
-    EXPECT_EQ(back["wifiName"], "仓库");
+    EXPECT_EQ(back["deviceName"], u8"一号门");
+    EXPECT_EQ(back["wifiName"], u8"仓库");
     // Fifteen GBK characters are 30 bytes: more than the edit keeps.
-    doc["deviceName"] = "一二三四五一二三四五一二三四五";
+    doc["deviceName"] = u8"一二三四五一二三四五一二三四五";
     EXPECT_FALSE(profileMerge(r, doc.dump(), false, &p));
     EXPECT_EQ(p.field, "deviceName");
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -444,4 +445,20 @@ TEST_F(SorvantaCli, ApplyReportsAReaderThatKeptOtherValues) {
     EXPECT_NE(r.err.find("  antenna1Baud: asked 9600, holds 115200\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("platformPort"), std::string::npos) << r.err;
     EXPECT_TRUE(reader_->waitForLine("set, not kept, ", 2s));
+}
+
+// ports needs no --port; every line is a name the tool opens and its device.
+TEST_F(SorvantaCli, PortsListsNamesAndTheirDevices) {
+    SpawnedProgram p({SORVANTA_CLI_EXE, "ports"}, {}, true);
+    CliRun r;
+    r.code = p.finish(20s, &r.out, &r.err);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string name = line.substr(0, tab);
+        EXPECT_TRUE(name.rfind("COM", 0) == 0 || name.rfind("/dev/serial/by-id/", 0) == 0) << line;
+        EXPECT_EQ(line.rfind("/dev/", tab + 1), tab + 1) << line;
+    }
 }

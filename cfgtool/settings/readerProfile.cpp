@@ -182,7 +182,11 @@ bool profileMerge(ReaderSettings& r, const std::string& jsonText, bool takePerso
         *problem = {"kind", "missing"};
         return false;
     }
-    if (!kind->is_number_integer() || kind->get<long long>() != static_cast<long long>(r.kind)) {
+    if (!kind->is_number_integer()) {
+        *problem = {"kind", "a reader kind: 1, 2 or 3"};
+        return false;
+    }
+    if (kind->get<long long>() != static_cast<long long>(r.kind)) {
         *problem = {"kind", "the profile is for kind " + kind->dump() + ", the reader is of kind " +
                                 std::to_string(r.kind)};
         return false;
@@ -233,6 +237,14 @@ bool settingsCheck(const ReaderSettings& r, ProfileProblem* problem) {
     if (refused == nullptr) return true;
     *problem = {refusedField(refused, r.page), refused, true};
     return false;
+}
+
+long long profileKind(const std::string& jsonText) {
+    Json doc;
+    ProfileProblem ignored;
+    if (!parseObject(jsonText, &doc, &ignored)) return -1;
+    const auto kind = doc.find("kind");
+    return kind != doc.end() && kind->is_number_integer() ? kind->get<long long>() : -1;
 }
 
 bool profileCarriesPersonal(const std::string& jsonText) {

@@ -52,6 +52,9 @@ bool profileMerge(ReaderSettings& r, const std::string& jsonText, bool takePerso
 // The page's checks before it sends, with the field each refusal is about.
 bool settingsCheck(const ReaderSettings& r, ProfileProblem* problem);
 
+// The kind a profile names; -1 when it is no JSON object with an integer kind.
+long long profileKind(const std::string& jsonText);
+
 // Whether the file carries any personal field (the loader asks before
 // taking them).
 bool profileCarriesPersonal(const std::string& jsonText);

@@ -88,7 +88,14 @@ void cfgProfileLoad(HWND owner) {
     ProfileProblem problem;
     if (!profileMerge(settings, text.str(), personal, &problem) ||
         !settingsCheck(settings, &problem)) {
-        tell(owner, CFG_TEXT_PROFILE_NOT_LOADED, profileProblemText(problem));
+        const long long kind = profileKind(text.str());
+        if (problem.field == "kind" && kind >= 0) {
+            tell(owner, CFG_TEXT_PROFILE_NOT_LOADED,
+                 std::string(CFG_TEXT_PROFILE_OTHER_KIND) + "（类型" + std::to_string(kind) +
+                     "），本页是类型" + std::to_string(settings.kind) + "。");
+        } else {
+            tell(owner, CFG_TEXT_PROFILE_NOT_LOADED, profileProblemText(problem));
+        }
         return;
     }
     cfgPageShowValues(settings.page);

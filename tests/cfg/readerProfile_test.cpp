@@ -151,7 +151,7 @@ TEST(ReaderProfile, BadFilesAreRefusedWithFieldAndReason) {
         {"no kind", edited({{"kind", nullptr}}), "kind", "missing"},
         {"other kind", profileJson(otherReader(KIND_WIFI), false), "kind",
          "the profile is for kind 3, the reader is of kind 1"},
-        {"kind as text", edited({{"kind", "1"}}), "kind", "the profile is for kind \"1\""},
+        {"kind as text", edited({{"kind", "1"}}), "kind", "a reader kind"},
         {"missing field", edited({{"gateway", nullptr}}), "gateway", "missing"},
         {"field of another kind", edited({{"wifiName", "x"}}), "wifiName", "no such field"},
         {"port too big", edited({{"platformPort", 70000}}), "platformPort", "an integer from 1"},

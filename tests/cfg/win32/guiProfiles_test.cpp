@@ -174,7 +174,9 @@ TEST_F(Profiles, WrongKindAndBadValuesAreRefusedAndChangeNothing) {
         std::string file;
         std::string detail;
     } cases[] = {
-        {with({{"kind", 3}}), "kind: the profile is for kind 3, the reader is of kind 1"},
+        {with({{"kind", 3}}),
+         std::string(CFG_TEXT_PROFILE_OTHER_KIND) + "（类型3），本页是类型1。"},
+        {with({{"kind", nullptr}}), "kind: a reader kind: 1, 2 or 3"},
         {"{\"kind\": 1", ""},
         {with({{"platformPort", 70000}}), "platformPort: an integer from 1 to 65535"},
         {with({{"platformIp", ""}}), "platformIp: 平台IP格式不对"},

@@ -84,10 +84,18 @@ void cfgProfileLoad(HWND owner) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    const bool personal = profileCarriesPersonal(text.str()) && ask(owner, CFG_TEXT_LOAD_PERSONAL);
+    // A bad file is refused before any question; the check with every field
+    // taken covers the personal values too.
+    ReaderSettings checked = settings;
     ProfileProblem problem;
-    if (!profileMerge(settings, text.str(), personal, &problem) ||
-        !settingsCheck(settings, &problem)) {
+    bool fits = profileMerge(checked, text.str(), true, &problem);
+    if (fits) {
+        const bool personal =
+            profileCarriesPersonal(text.str()) && ask(owner, CFG_TEXT_LOAD_PERSONAL);
+        profileMerge(settings, text.str(), personal, &problem);
+        fits = settingsCheck(settings, &problem);
+    }
+    if (!fits) {
         const long long kind = profileKind(text.str());
         if (problem.field == "kind" && kind >= 0) {
             tell(owner, CFG_TEXT_PROFILE_NOT_LOADED,

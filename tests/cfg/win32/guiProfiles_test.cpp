@@ -176,6 +176,9 @@ TEST_F(Profiles, WrongKindAndBadValuesAreRefusedAndChangeNothing) {
     } cases[] = {
         {with({{"kind", 3}}),
          std::string(CFG_TEXT_PROFILE_OTHER_KIND) + "（类型3），本页是类型1。"},
+        // Refused before the question the personal field would bring.
+        {with({{"kind", 2}, {"deviceId", 5}}),
+         std::string(CFG_TEXT_PROFILE_OTHER_KIND) + "（类型2），本页是类型1。"},
         {with({{"kind", nullptr}}), "kind: a reader kind: 1, 2 or 3"},
         {"{\"kind\": 1", ""},
         {with({{"platformPort", 70000}}), "platformPort: an integer from 1 to 65535"},

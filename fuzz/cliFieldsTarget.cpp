@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!payload.empty()) std::memcpy(info.payload, payload.data(), payload.size());
     info.payloadLength = uint32_t(payload.size());
 
-    CliReader r = cliReaderFromInfo(info);
-    const std::vector<FieldDef> fields = cliFields(r.kind);
+    ReaderSettings r = readerSettingsFromInfo(info);
+    const std::vector<FieldDef> fields = readerFields(r.kind);
     FUZZ_CHECK(!fields.empty());
-    for (const FieldDef& f : fields) (void)cliFieldValue(r, f.name);
+    for (const FieldDef& f : fields) (void)readerFieldValue(r, f.name);
 
     while (in.left() > 0) {
         const uint8_t pick = in.byte();
@@ -29,16 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string value = in.text();
         std::string error;
         const bool secret = (pick & 0x80) != 0;
-        const bool set =
-            secret ? cliSetSecret(r, f.name, value, &error) : cliSetField(r, f.name, value, &error);
+        const bool set = secret ? readerSetSecret(r, f.name, value, &error)
+                                : readerSetField(r, f.name, value, &error);
         FUZZ_CHECK(set || !error.empty());
-        FUZZ_CHECK(cliFindField(r.kind, f.name) == nullptr ||
-                   std::strcmp(cliFindField(r.kind, f.name)->name, f.name) == 0);
+        FUZZ_CHECK(readerFindField(r.kind, f.name) == nullptr ||
+                   std::strcmp(readerFindField(r.kind, f.name)->name, f.name) == 0);
         if (set && f.type != FieldType::Secret) {
             // What info prints for a field is taken back as the same value.
-            const std::string shown = cliFieldValue(r, f.name);
-            FUZZ_CHECK(cliSetField(r, f.name, shown, &error));
-            FUZZ_CHECK(cliFieldValue(r, f.name) == shown);
+            const std::string shown = readerFieldValue(r, f.name);
+            FUZZ_CHECK(readerSetField(r, f.name, shown, &error));
+            FUZZ_CHECK(readerFieldValue(r, f.name) == shown);
         }
     }
 

@@ -299,7 +299,7 @@ void cfgRecord() {
 // Edits in the fields target's format: the field's index among the kind's
 // fields (bit 7 for a secret) and its text.
 Bytes fieldEdits(uint8_t kind, std::initializer_list<std::pair<const char*, const char*>> edits) {
-    const std::vector<FieldDef> fields = cliFields(kind);
+    const std::vector<FieldDef> fields = readerFields(kind);
     const Bytes payload = infoPayload(kind);
     Bytes out{kind, 2, uint8_t(payload.size())};
     out = cat({out, payload});

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "configRecord.h"
 
@@ -23,6 +24,9 @@ class CfgPageControls {
     virtual void listAdd(int id, const std::string& entry) = 0;
     virtual void listSelect(int id, int index) = 0;
     virtual int listSelection(int id) = 0;
+    // Empties a list; the index of an entry of exactly that text, -1 if none.
+    virtual void listClear(int id) = 0;
+    virtual int listFind(int id, const std::string& entry) = 0;
     // IP-address controls.
     virtual CfgIpEntry address(int id) = 0;
     virtual void setAddress(int id, const CfgIp& ip) = 0;
@@ -45,7 +49,8 @@ class CfgPageControls {
 class CfgPageLink {
   public:
     virtual ~CfgPageLink() = default;
-    virtual uint32_t probePorts() = 0;
+    // The names of the system's serial ports ("COM3", ...).
+    virtual std::vector<std::string> listPorts() = 0;
     virtual bool open(const char* path) = 0;
     virtual void close() = 0;
     virtual void sendRequest() = 0;

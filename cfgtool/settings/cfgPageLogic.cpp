@@ -1,9 +1,11 @@
 #include "cfgPageLogic.h"
 
 #include <string>
+#include <vector>
 
 #include "cfgResourceIds.h"
 #include "fieldRules.h"
+#include "readerFields.h"
 
 namespace {
 
@@ -48,10 +50,8 @@ void setMasked(CfgPageState& s, CfgPageControls& c, const Eye& e, bool masked) {
 // The page's port name (at most 9 characters) as a device path.
 std::string portPath(CfgPageControls& c) { return "\\\\.\\" + c.text(IDC_PORT_LIST, 9); }
 
-void addPorts(CfgPageControls& c, uint32_t mask) {
-    for (int n = 0; n < 32; ++n) {
-        if (mask & (uint32_t(1) << n)) c.listAdd(IDC_PORT_LIST, "COM" + std::to_string(n + 1));
-    }
+void addPorts(CfgPageControls& c, const std::vector<std::string>& names) {
+    for (const std::string& name : names) c.listAdd(IDC_PORT_LIST, name);
 }
 
 void addRates(CfgPageControls& c, int id) {
@@ -81,6 +81,27 @@ int rateLists(int kind, RateList out[3]) {
         default:
             return 0;
     }
+}
+
+// The value each rate list holds, in the order of rateLists.
+int* pageRate(PageValues& v, int kind, int i) {
+    int* RS485[] = {&v.rs485Baud, &v.antenna0Baud, &v.antenna1Baud};
+    int* WIFI[] = {&v.antenna0Baud, &v.antenna1Baud};
+    switch (kind) {
+        case KIND_RS485:
+            return RS485[i];
+        case KIND_SINGLE_ANTENNA:
+            return &v.antenna1Baud;
+        default:
+            return WIFI[i];
+    }
+}
+
+void showAddress(CfgPageControls& c, int id, const CfgIpEntry& e) {
+    if (e.filledFields == 0)
+        c.clearAddress(id);
+    else
+        c.setAddress(id, e.ip);
 }
 
 RecordFields storedFields(const CfgPageState& s, const DeviceInfo& info) {
@@ -172,7 +193,7 @@ void cfgPortPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
     c.becomeCurrentPage();
     s.portOpen = false;
     if (!s.listsFilled) {
-        addPorts(c, link.probePorts());
+        addPorts(c, link.listPorts());
         s.listsFilled = true;
     }
     c.listSelect(IDC_PORT_LIST, 0);
@@ -182,8 +203,8 @@ void cfgConfigPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link,
                        const DeviceInfo& info) {
     ++s.inits;
     c.becomeCurrentPage();
-    const uint32_t mask = link.probePorts();
-    if (!s.listsFilled) addPorts(c, mask);
+    const std::vector<std::string> ports = link.listPorts();
+    if (!s.listsFilled) addPorts(c, ports);
     c.listSelect(IDC_PORT_LIST, info.portIndex);
     link.open(portPath(c).c_str());  // a failure shows as the next reply missing
     s.portOpen = true;
@@ -363,4 +384,65 @@ void cfgPageApply(CfgPageState& s, CfgPageControls& c, CfgPageLink& link, const 
 WaitLogin& cfgWaitLogin() {
     static WaitLogin login;
     return login;
+}
+
+void cfgPagePortDropDown(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
+    (void)s;
+    const std::string chosen = c.listSelection(IDC_PORT_LIST) >= 0 ? c.text(IDC_PORT_LIST, 31) : "";
+    c.listClear(IDC_PORT_LIST);
+    addPorts(c, link.listPorts());
+    const int at = chosen.empty() ? -1 : c.listFind(IDC_PORT_LIST, chosen);
+    // A port gone since is replaced by the first, as at the start.
+    c.listSelect(IDC_PORT_LIST, at >= 0 ? at : 0);
+}
+
+ReaderSettings cfgPageSettings(const CfgPageState& s, CfgPageControls& c, const DeviceInfo& info) {
+    ReaderSettings r = readerSettingsFromInfo(info);
+    const PageValues reported = r.page;
+    PageValues v = cfgPageValues(s, c);
+    // What the mode hides stays as the reader reported it.
+    if (v.modeSelection != 0) {
+        v.deviceId = reported.deviceId;
+    } else {
+        v.deviceName = reported.deviceName;
+        v.devicePassword = reported.devicePassword;
+        v.platformIp = reported.platformIp;
+        v.platformPort = reported.platformPort;
+    }
+    // With DHCP the page shows the reader's address alone.
+    if (v.dhcp) v.ipAddress = c.address(IDC_IP_ADDRESS);
+    r.kind = uint32_t(s.kind);
+    r.page = v;
+    return r;
+}
+
+void cfgPageShow(CfgPageState& s, CfgPageControls& c, const PageValues& values) {
+    PageValues v = values;
+    c.listSelect(IDC_MODE, v.modeSelection);
+    if (v.modeSelection != 0) {
+        c.setText(IDC_DEVICE_LABEL, CFG_TEXT_DEVICE_NAME);
+        c.setText(IDC_DEVICE, v.deviceName);
+        c.setText(IDC_DEVICE_PASSWORD, v.devicePassword);
+        showAddress(c, IDC_PLATFORM_IP, v.platformIp);
+        c.setText(IDC_PLATFORM_PORT, v.platformPort);
+        showPlatformSet(c, true);
+    } else {
+        c.setText(IDC_DEVICE_LABEL, CFG_TEXT_DEVICE_ID);
+        c.setText(IDC_DEVICE, v.deviceId);
+        showPlatformSet(c, false);
+    }
+    const bool dhcp = isWifi(s.kind) && v.dhcp;
+    if (isWifi(s.kind)) {
+        c.setChecked(IDC_DHCP, dhcp);
+        c.setText(IDC_WIFI_NAME, v.wifiName);
+        c.setText(IDC_WIFI_PASSWORD, v.wifiPassword);
+    }
+    showAddress(c, IDC_IP_ADDRESS, v.ipAddress);
+    showAddress(c, IDC_SUBNET_MASK, dhcp ? CfgIpEntry{} : v.subnetMask);
+    showAddress(c, IDC_GATEWAY, dhcp ? CfgIpEntry{} : v.gateway);
+    for (int id : ADDRESS_IDS) c.enable(id, !dhcp);
+    RateList lists[3];
+    for (int i = 0, n = rateLists(s.kind, lists); i < n; ++i)
+        c.listSelect(lists[i].id, *pageRate(v, s.kind, i));
+    if (hasSecondAntenna(s.kind)) c.setChecked(IDC_DUAL_ANTENNA, v.dualAntenna);
 }

@@ -6,6 +6,7 @@
 #include "cfgPageControls.h"
 #include "configRecord.h"
 #include "deviceInfo.h"
+#include "readerFields.h"
 
 // One page's own state. A page window gets a fresh one when it is created.
 struct CfgPageState {
@@ -51,6 +52,19 @@ void cfgPageEye(CfgPageState& s, CfgPageControls& c, int eyeId);
 bool cfgEyeMasked(const CfgPageState& s, int eyeId);
 void cfgPageDhcp(CfgPageState& s, CfgPageControls& c);
 void cfgPageApply(CfgPageState& s, CfgPageControls& c, CfgPageLink& link, const WaitLogin& login);
+
+// The port list dropped down: filled anew from the system's ports, the
+// chosen port kept when it is still there.
+void cfgPagePortDropDown(CfgPageState& s, CfgPageControls& c, CfgPageLink& link);
+
+// Every setting of a configuration page: what Apply would read, and what the
+// mode hides as the reply reported it (the device ID in mode 1; name,
+// password and platform in mode 0). What a profile is saved from and merged into.
+ReaderSettings cfgPageSettings(const CfgPageState& s, CfgPageControls& c, const DeviceInfo& info);
+
+// Shows values on a configuration page as the operator would type them;
+// nothing is sent.
+void cfgPageShow(CfgPageState& s, CfgPageControls& c, const PageValues& v);
 
 // What Apply reads from the controls of the page.
 PageValues cfgPageValues(const CfgPageState& s, CfgPageControls& c);

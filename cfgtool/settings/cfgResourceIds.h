@@ -55,3 +55,7 @@
 #define IDC_WAIT_LOGIN_NAME 1101
 #define IDC_WAIT_LOGIN_PASSWORD 1102
 #define IDM_WAIT_LOGIN 0x0120
+
+// Profiles (items of the main window's system menu)
+#define IDM_SAVE_PROFILE 0x0130
+#define IDM_LOAD_PROFILE 0x0140

@@ -1,12 +1,13 @@
 #include "cfgFrame.h"
 #include "cfgPageControls.h"
 #include "serial.h"
+#include "serialPorts.h"
 
 namespace {
 
 class SerialLink : public CfgPageLink {
   public:
-    uint32_t probePorts() override { return serialProbePorts(); }
+    std::vector<std::string> listPorts() override { return serialPortNames(); }
     bool open(const char* path) override { return serialOpen(path); }
     void close() override { serialClose(); }
     void sendRequest() override { cfgSendRequest(); }

@@ -14,6 +14,7 @@ namespace {
 // One page window of each kind at a time; cfgPageCreate starts it afresh.
 struct PageWindow {
     CfgPageState state;
+    HWND hwnd = nullptr;
     HBITMAP eyeVisible = nullptr;
     HBITMAP eyeMasked = nullptr;
     bool destroyed = false;
@@ -50,6 +51,12 @@ class DialogControls : public CfgPageControls {
     }
     int listSelection(int id) override {
         return int(SendDlgItemMessageA(dlg_, id, CB_GETCURSEL, 0, 0));
+    }
+    void listClear(int id) override { SendDlgItemMessageA(dlg_, id, CB_RESETCONTENT, 0, 0); }
+    int listFind(int id, const std::string& entry) override {
+        const LRESULT at = SendDlgItemMessageA(dlg_, id, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                               reinterpret_cast<LPARAM>(entry.c_str()));
+        return at == CB_ERR ? -1 : int(at);
     }
     CfgIpEntry address(int id) override {
         DWORD packed = 0;
@@ -103,8 +110,12 @@ void drawEye(const PageWindow& page, const DRAWITEMSTRUCT& item) {
     DeleteDC(mem);
 }
 
-void onCommand(int kind, PageWindow& page, DialogControls& c, int id) {
+void onCommand(int kind, PageWindow& page, DialogControls& c, int id, int code) {
     CfgPageState& s = page.state;
+    if (id == IDC_PORT_LIST && code == CBN_DROPDOWN) {
+        cfgPagePortDropDown(s, c, cfgSerialLink());
+        return;
+    }
     if (id == IDC_PORT_BUTTON) {
         cfgPagePortButton(s, c, cfgSerialLink());
         return;
@@ -136,6 +147,7 @@ INT_PTR CALLBACK pageProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     DialogControls c(dlg, page);
     switch (msg) {
         case WM_INITDIALOG:
+            page.hwnd = dlg;
             if (Kind == KIND_PORT_PAGE) {
                 cfgPortPageInit(page.state, c, cfgSerialLink());
             } else {
@@ -143,7 +155,7 @@ INT_PTR CALLBACK pageProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return TRUE;
         case WM_COMMAND:
-            onCommand(Kind, page, c, LOWORD(wParam));
+            onCommand(Kind, page, c, LOWORD(wParam), HIWORD(wParam));
             return FALSE;
         case WM_TIMER:
             if (wParam == IDT_REPLY) cfgPageTick(page.state, c, cfgSerialLink());
@@ -169,6 +181,16 @@ INT_PTR CALLBACK pageProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
+// The configuration page shown, or nullptr.
+PageWindow* shownConfigPage() {
+    HWND current = cfgShellCurrentPage();
+    for (int kind = KIND_RS485; kind <= KIND_WIFI; ++kind) {
+        PageWindow& p = pages[kind];
+        if (current && p.hwnd == current && !p.destroyed) return &p;
+    }
+    return nullptr;
+}
+
 constexpr DLGPROC PROCS[4] = {pageProc<0>, pageProc<1>, pageProc<2>, pageProc<3>};
 
 }  // namespace
@@ -181,4 +203,25 @@ HWND cfgPageCreate(HWND main, int kind) {
     page.state.kind = kind;
     return CreateDialogParamA(cfgShellInstance(), MAKEINTRESOURCEA(e->dialogTemplate), main,
                               PROCS[kind], 0);
+}
+
+bool cfgPageCurrentSettings(ReaderSettings* out) {
+    PageWindow* p = shownConfigPage();
+    if (!p) return false;
+    DialogControls c(p->hwnd, *p);
+    *out = cfgPageSettings(p->state, c, cfgShellDeviceInfo());
+    return true;
+}
+
+bool cfgPageTakesValues() {
+    PageWindow* p = shownConfigPage();
+    return p && p->state.portOpen;
+}
+
+bool cfgPageShowValues(const PageValues& v) {
+    PageWindow* p = shownConfigPage();
+    if (!p || !p->state.portOpen) return false;
+    DialogControls c(p->hwnd, *p);
+    cfgPageShow(p->state, c, v);
+    return true;
 }

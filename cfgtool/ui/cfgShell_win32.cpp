@@ -9,6 +9,7 @@
 #include "cfgFrameThread.h"
 #include "cfgLoginDialog_win32.h"
 #include "cfgPages_win32.h"
+#include "cfgProfileMenu_win32.h"
 #include "cfgResourceIds.h"
 #include "cfgShellRules.h"
 #include "cfgWindowSide.h"
@@ -108,6 +109,7 @@ void onCreate(HWND hwnd) {
     HMENU system = GetSystemMenu(hwnd, FALSE);
     AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(system, MF_STRING, IDM_WAIT_LOGIN, CFG_TEXT_WAIT_LOGIN_ITEM);
+    cfgProfileAddMenuItems(system);
     createPage(hwnd, KIND_PORT_PAGE);
 }
 
@@ -158,10 +160,20 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             onDeviceInfo(hwnd, *reinterpret_cast<const DeviceInfo*>(lParam));
             return 0;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == IDM_WAIT_LOGIN) {
-                cfgWaitLoginDialog(hwnd);
-                return 0;
+            switch (wParam & 0xFFF0) {
+                case IDM_WAIT_LOGIN:
+                    cfgWaitLoginDialog(hwnd);
+                    return 0;
+                case IDM_SAVE_PROFILE:
+                    cfgProfileSave(hwnd);
+                    return 0;
+                case IDM_LOAD_PROFILE:
+                    cfgProfileLoad(hwnd);
+                    return 0;
             }
+            break;
+        case WM_INITMENUPOPUP:
+            if (HIWORD(lParam)) cfgProfileUpdateMenu(GetSystemMenu(hwnd, FALSE));
             break;
         case WM_PAINT: {
             PAINTSTRUCT ps;

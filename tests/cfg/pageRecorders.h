@@ -77,6 +77,16 @@ class FakeControls : public CfgPageControls {
         c.text = c.selection >= 0 ? c.entries[size_t(c.selection)] : "";
     }
     int listSelection(int id) override { return at[id].selection; }
+    void listClear(int id) override {
+        at[id].entries.clear();
+        at[id].selection = -1;
+        at[id].text.clear();
+    }
+    int listFind(int id, const std::string& entry) override {
+        const std::vector<std::string>& e = at[id].entries;
+        const auto it = std::find(e.begin(), e.end(), entry);
+        return it == e.end() ? -1 : int(it - e.begin());
+    }
     CfgIpEntry address(int id) override { return at[id].address; }
     void setAddress(int id, const CfgIp& ip) override { at[id].address = {ip, 4}; }
     void clearAddress(int id) override { at[id].address = CfgIpEntry{}; }
@@ -105,7 +115,8 @@ class FakeControls : public CfgPageControls {
 
 class FakeLink : public CfgPageLink {
   public:
-    uint32_t ports = 0;
+    uint32_t ports = 0;                  // COM1..COM32 by bit
+    std::vector<std::string> morePorts;  // after them, as the system lists them
     bool openSucceeds = true;
     std::vector<std::string> opened;
     int closes = 0;
@@ -113,7 +124,13 @@ class FakeLink : public CfgPageLink {
     std::vector<std::vector<uint8_t>> frames;
     std::vector<int32_t> countdownAtSend;
 
-    uint32_t probePorts() override { return ports; }
+    std::vector<std::string> listPorts() override {
+        std::vector<std::string> names;
+        for (int n = 0; n < 32; ++n)
+            if (ports & (uint32_t(1) << n)) names.push_back("COM" + std::to_string(n + 1));
+        names.insert(names.end(), morePorts.begin(), morePorts.end());
+        return names;
+    }
     bool open(const char* path) override {
         opened.push_back(path);
         return openSucceeds;

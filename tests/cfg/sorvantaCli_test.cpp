@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ class SorvantaCli : public ::testing::Test {
         socat_.reset();
         unlink(readerEnd_.c_str());
         unlink(toolEnd_.c_str());
+        unlink(profile().c_str());
         rmdir(dir_.c_str());
     }
 
@@ -86,6 +88,17 @@ class SorvantaCli : public ::testing::Test {
         for (const auto& l : reader_->lines())
             if (l.rfind("set ", 0) == 0) last = l;
         return last;
+    }
+
+    std::string profile() const { return dir_ + "/profile.json"; }
+    void writeProfile(const std::string& text) { std::ofstream(profile()) << text; }
+    // info --json of the reader with some fields changed.
+    std::string editedInfo(const Json& changes) {
+        CliRun info = cli({"info", "--json"});
+        EXPECT_EQ(info.code, 0) << info.err;
+        Json doc = Json::parse(info.out);
+        if (!changes.is_null()) doc.update(changes);
+        return doc.dump();
     }
 
     std::string dir_, readerEnd_, toolEnd_;
@@ -327,3 +340,125 @@ TEST_F(SorvantaCli, SurvivesAVanishingDeviceAndAGarbageFlood) {
 }
 
 }  // namespace
+
+// A profile made by info --json, edited, written by apply: the shared fields
+// arrive, the reader's own device ID and address come from the options, and
+// the read-back confirms it.
+TEST_F(SorvantaCli, ApplyWritesAProfileAndConfirmsIt) {
+    struct Case {
+        int kind;
+        Json changes;
+        std::vector<std::string> options;
+        std::vector<std::string> expect;
+    } cases[] = {
+        {1,
+         {{"deviceName", "site-a"}, {"platformPort", 9900}, {"rs485Baud", 9600}, {"deviceId", 5}},
+         {"--ip", "10.0.0.77"},
+         {"connectMode=1 deviceName=\"site-a\" devicePassword=\"602417\" platformIp=192.168.1.100 "
+          "platformPort=9900 ipAddress=10.0.0.77 ",
+          " rs485Baud=0 "}},
+        {2,
+         {{"connectMode", 0}, {"gateway", "192.168.1.254"}, {"ipAddress", "10.9.9.9"}},
+         {"--device-id", "300"},
+         {"connectMode=0 deviceName=\"admin\" ",
+          " ipAddress=192.168.1.195 subnetMask=255.255.255.0 gateway=192.168.1.254 ",
+          " deviceId=300"}},
+        {3,
+         {{"wifiName", "site-wifi"}, {"wifiPassword", "new-wifi"}, {"dhcp", 1}},
+         {"--with-personal"},
+         {" dhcp=1 ", " wifiName=\"site-wifi\" wifiPassword=\"new-wifi\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        startReader({"--kind", std::to_string(c.kind)});
+        writeProfile(editedInfo(c.changes));
+        std::vector<std::string> args = {"apply", "--profile", profile()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        CliRun r = cli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "配置成功\n");
+        const std::string decoded = lastSet();
+        for (const auto& part : c.expect)
+            EXPECT_NE(decoded.find(part), std::string::npos) << part << " in " << decoded;
+    }
+}
+
+// Every refusal comes before anything is written; each has its exit code.
+TEST_F(SorvantaCli, ApplyRefusesWhatDoesNotFitAndWritesNothing) {
+    startReader({"--kind", "1"});
+    const std::string good = editedInfo({});
+    struct Case {
+        const char* what;
+        std::string profile;
+        std::vector<std::string> options;
+        int code;
+        std::string errStart;
+    } cases[] = {
+        {"another kind",
+         editedInfo({{"kind", 3}}),
+         {},
+         7,
+         "sorvanta-cli: " + profile() +
+             ": kind: the profile is for kind 3, the reader is of kind 1"},
+        {"malformed", "{\"kind\": 1", {}, 7, "sorvanta-cli: " + profile() + ": not JSON"},
+        {"value out of range",
+         editedInfo({{"platformPort", 70000}}),
+         {},
+         7,
+         "sorvanta-cli: " + profile() + ": platformPort: an integer from 1 to 65535"},
+        {"missing field",
+         [&] {
+             Json d = Json::parse(good);
+             d.erase("gateway");
+             return d.dump();
+         }(),
+         {},
+         7,
+         "sorvanta-cli: " + profile() + ": gateway: missing"},
+        {"page refusal", editedInfo({{"platformIp", ""}}), {}, 1, "平台IP格式不对\n"},
+        {"bad --ip", good, {"--ip", "10.0.0.300"}, 2, "sorvanta-cli: ipAddress: not an IPv4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeProfile(c.profile);
+        std::vector<std::string> args = {"apply", "--profile", profile()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        CliRun r = cli(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << r.err;
+    }
+    CliRun r = cli({"apply", "--profile", dir_ + "/absent.json"});
+    EXPECT_EQ(r.code, 2) << r.err;
+    reader_->drain(200ms);
+    for (const auto& l : reader_->lines()) EXPECT_NE(l.rfind("set", 0), 0u) << l;
+}
+
+// A reader that acknowledges the write but keeps its settings: the read-back
+// shows it, with the fields that differ.
+TEST_F(SorvantaCli, ApplyReportsAReaderThatKeptOtherValues) {
+    startReader({"--kind", "2", "--keep-settings"});
+    writeProfile(editedInfo({{"deviceName", "site-a"}, {"antenna1Baud", 9600}}));
+    CliRun r = cli({"apply", "--profile", profile()});
+    EXPECT_EQ(r.code, 8) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("  deviceName: asked site-a, holds dev001\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  antenna1Baud: asked 9600, holds 115200\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("platformPort"), std::string::npos) << r.err;
+    EXPECT_TRUE(reader_->waitForLine("set, not kept, ", 2s));
+}
+
+// ports needs no --port; every line is a name the tool opens and its device.
+TEST_F(SorvantaCli, PortsListsNamesAndTheirDevices) {
+    SpawnedProgram p({SORVANTA_CLI_EXE, "ports"}, {}, true);
+    CliRun r;
+    r.code = p.finish(20s, &r.out, &r.err);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string name = line.substr(0, tab);
+        EXPECT_TRUE(name.rfind("COM", 0) == 0 || name.rfind("/dev/serial/by-id/", 0) == 0) << line;
+        EXPECT_EQ(line.rfind("/dev/", tab + 1), tab + 1) << line;
+    }
+}

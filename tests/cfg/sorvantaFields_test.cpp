@@ -25,7 +25,7 @@ DeviceInfo infoOf(int kind, uint32_t version, const Bytes& record) {
     return info;
 }
 
-Bytes written(const CliReader& r) {
+Bytes written(const ReaderSettings& r) {
     uint8_t out[CFG_RECORD_AREA];
     const size_t n = cfgWriteRecord(r.page, WaitLogin{}, out);
     return Bytes(out, out + n);
@@ -48,16 +48,16 @@ TEST(SorvantaFields, PrintedValuesGivenBackWriteTheReportedRecord) {
             } else {
                 std::memset(&rec[kind == 3 ? REC_WIFI_DEVICE_ID : REC_DEVICE_ID], 0, 4);
             }
-            const CliReader shown = cliReaderFromInfo(infoOf(kind, 2, rec));
-            CliReader edited = cliReaderFromInfo(infoOf(kind, 2, Bytes(rec.size(), 0)));
+            const ReaderSettings shown = readerSettingsFromInfo(infoOf(kind, 2, rec));
+            ReaderSettings edited = readerSettingsFromInfo(infoOf(kind, 2, Bytes(rec.size(), 0)));
             edited.kind = shown.kind;
-            for (const FieldDef& f : cliFields(shown.kind)) {
+            for (const FieldDef& f : readerFields(shown.kind)) {
                 std::string error;
-                const std::string v = cliFieldValue(shown, f.name);
+                const std::string v = readerFieldValue(shown, f.name);
                 const bool ok =
-                    f.type == FieldType::Secret     ? cliSetSecret(edited, f.name, v, &error)
+                    f.type == FieldType::Secret     ? readerSetSecret(edited, f.name, v, &error)
                     : f.type == FieldType::ReadOnly ? true
-                                                    : cliSetField(edited, f.name, v, &error);
+                                                    : readerSetField(edited, f.name, v, &error);
                 EXPECT_TRUE(ok) << f.name << ": " << error;
             }
             EXPECT_EQ(cfgCheckPage(edited.page), nullptr);
@@ -69,7 +69,7 @@ TEST(SorvantaFields, PrintedValuesGivenBackWriteTheReportedRecord) {
 TEST(SorvantaFields, EachKindNamesTheFieldsOfItsPage) {
     auto names = [](uint32_t kind) {
         std::string s;
-        for (const FieldDef& f : cliFields(kind)) s += std::string(f.name) + " ";
+        for (const FieldDef& f : readerFields(kind)) s += std::string(f.name) + " ";
         return s;
     };
     const std::string header = "versionText kind version ";
@@ -89,18 +89,18 @@ TEST(SorvantaFields, ValuesAsThePageConvertsThem) {
     Bytes rec = simInitialRecord(1);
     rec[REC_CONNECT_MODE] = 0;
     rec[REC_RS485_BAUD] = 7;  // no selection on the page
-    CliReader r = cliReaderFromInfo(infoOf(1, 2, rec));
-    EXPECT_EQ(cliFieldValue(r, "rs485Baud"), "none");
-    EXPECT_EQ(cliFieldValue(r, "antenna0Baud"), "115200");
-    EXPECT_EQ(cliFieldValue(r, "deviceId"), "1001");
+    ReaderSettings r = readerSettingsFromInfo(infoOf(1, 2, rec));
+    EXPECT_EQ(readerFieldValue(r, "rs485Baud"), "none");
+    EXPECT_EQ(readerFieldValue(r, "antenna0Baud"), "115200");
+    EXPECT_EQ(readerFieldValue(r, "deviceId"), "1001");
     // A reader before version 2 has its device ID shown as 0 on the RS485 page.
-    EXPECT_EQ(cliFieldValue(cliReaderFromInfo(infoOf(1, 1, rec)), "deviceId"), "0");
+    EXPECT_EQ(readerFieldValue(readerSettingsFromInfo(infoOf(1, 1, rec)), "deviceId"), "0");
 
     std::string error;
-    ASSERT_TRUE(cliSetField(r, "deviceId", "3000000000", &error));
-    ASSERT_TRUE(cliSetField(r, "ipAddress", "10.1", &error));
-    ASSERT_TRUE(cliSetField(r, "antenna1Baud", "none", &error));
-    ASSERT_TRUE(cliSetField(r, "dualAntenna", "1", &error));
+    ASSERT_TRUE(readerSetField(r, "deviceId", "3000000000", &error));
+    ASSERT_TRUE(readerSetField(r, "ipAddress", "10.1", &error));
+    ASSERT_TRUE(readerSetField(r, "antenna1Baud", "none", &error));
+    ASSERT_TRUE(readerSetField(r, "dualAntenna", "1", &error));
     const Bytes out = written(r);
     EXPECT_EQ(out[REC_RS485_BAUD], 255);  // no selection is sent as 255
     EXPECT_EQ(out[REC_ANTENNA1_BAUD], 255);
@@ -111,7 +111,7 @@ TEST(SorvantaFields, ValuesAsThePageConvertsThem) {
               (Bytes{0x7F, 0xFF, 0xFF, 0xFF}));
 
     // A blank address is the page's own message.
-    ASSERT_TRUE(cliSetField(r, "gateway", "", &error));
+    ASSERT_TRUE(readerSetField(r, "gateway", "", &error));
     EXPECT_STREQ(cfgCheckPage(r.page), CFG_TEXT_IP_BAD);
 }
 
@@ -141,25 +141,26 @@ TEST(SorvantaFields, RefusesValuesTheFieldCannotHold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);
-        CliReader r = cliReaderFromInfo(infoOf(int(c.kind), 2, simInitialRecord(int(c.kind))));
+        ReaderSettings r =
+            readerSettingsFromInfo(infoOf(int(c.kind), 2, simInitialRecord(int(c.kind))));
         const Bytes before = written(r);
         std::string error;
-        EXPECT_FALSE(cliSetField(r, c.name, c.value, &error));
+        EXPECT_FALSE(readerSetField(r, c.name, c.value, &error));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(written(r), before);
     }
 }
 
 TEST(SorvantaFields, ReadOnlyAndSecretFieldsTakeTheirShownValue) {
-    CliReader r = cliReaderFromInfo(infoOf(3, 2, simInitialRecord(3)));
+    ReaderSettings r = readerSettingsFromInfo(infoOf(3, 2, simInitialRecord(3)));
     std::string error;
-    EXPECT_TRUE(cliSetField(r, "kind", "3", &error));
-    EXPECT_TRUE(cliSetField(r, "versionText", "V2.1", &error));
-    EXPECT_TRUE(cliSetField(r, "wifiPassword", SECRET_MASK, &error));
-    EXPECT_EQ(cliFieldValue(r, "wifiPassword"), "wifi-602417");
-    EXPECT_FALSE(cliSetSecret(r, "wifiName", "x", &error));
-    EXPECT_TRUE(cliSetSecret(r, "wifiPassword", "new", &error));
-    EXPECT_EQ(cliFieldValue(r, "wifiPassword"), "new");
+    EXPECT_TRUE(readerSetField(r, "kind", "3", &error));
+    EXPECT_TRUE(readerSetField(r, "versionText", "V2.1", &error));
+    EXPECT_TRUE(readerSetField(r, "wifiPassword", SECRET_MASK, &error));
+    EXPECT_EQ(readerFieldValue(r, "wifiPassword"), "wifi-602417");
+    EXPECT_FALSE(readerSetSecret(r, "wifiName", "x", &error));
+    EXPECT_TRUE(readerSetSecret(r, "wifiPassword", "new", &error));
+    EXPECT_EQ(readerFieldValue(r, "wifiPassword"), "new");
 }
 
 TEST(SorvantaFields, PortNamesBecomeThePagesDevicePath) {

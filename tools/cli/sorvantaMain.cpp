@@ -6,22 +6,22 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fieldRules.h"
 #include "portPathCheck.h"
+#include "readerProfile.h"
 #include "secretPrompt.h"
 #include "secretSource.h"
+#include "serialPorts.h"
 #include "sorvantaFields.h"
 #include "sorvantaSession.h"
 #include "textCode.h"
 #include "toolArgs.h"
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 enum Exit {
     EXIT_OK = 0,
@@ -30,13 +30,17 @@ enum Exit {
     EXIT_OPEN_FAILED = 3,
     EXIT_OLD_READER = 4,
     EXIT_NO_ANSWER = 5,
-    EXIT_NO_PAGE = 6,  // the reader's kind has no configuration page
+    EXIT_NO_PAGE = 6,    // the reader's kind has no configuration page
+    EXIT_PROFILE = 7,    // the profile does not fit the reader: field and reason printed
+    EXIT_READ_BACK = 8,  // the reader holds other values than were written
 };
 
 const char* const EXIT_HELP =
     "Exit codes: 0 done; 1 the page refuses a value (its message is printed); 2 usage; "
     "3 the port cannot be opened; 4 the reader is too old for this tool; 5 the reader does "
-    "not answer within 3 s; 6 the reader's kind has no configuration page.\n"
+    "not answer within 3 s; 6 the reader's kind has no configuration page; 7 the profile "
+    "does not fit the reader (field and reason are printed); 8 read back after apply, the "
+    "reader holds other values than were written (the fields are printed).\n"
     "Passwords are never taken from the command line: name the field without a value "
     "(set devicePassword) and it is read from SORVANTA_DEVICE_PASSWORD or "
     "SORVANTA_WIFI_PASSWORD, else from a prompt (or the next line of stdin).";
@@ -54,105 +58,48 @@ int linkFailure(LinkResult r) {
 }
 
 // A field's value in the terminal's text.
-std::string shownValue(const CliReader& r, const FieldDef& f, bool showSecrets) {
-    const std::string v = cliFieldValue(r, f.name);
+std::string shownValue(const ReaderSettings& r, const FieldDef& f, bool showSecrets) {
+    const std::string v = readerFieldValue(r, f.name);
     if (f.type == FieldType::Secret && !showSecrets) return SECRET_MASK;
     const bool text = f.type == FieldType::Text || f.type == FieldType::Secret ||
                       std::string(f.name) == "versionText";
     return text ? textFromWire(v) : v;
 }
 
-bool isInteger(const std::string& s) {
-    if (s.empty() || s.size() > 11) return false;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!(std::isdigit(static_cast<unsigned char>(s[i])) || (i == 0 && s[i] == '-')))
-            return false;
-    return s != "-";
+void printInfo(const ReaderSettings& r, bool json, bool showSecrets) {
+    if (json) {
+        std::printf("%s\n", settingsJson(r, showSecrets).c_str());
+        return;
+    }
+    for (const FieldDef& f : readerFields(r.kind))
+        std::printf("%s=%s\n", f.name, shownValue(r, f, showSecrets).c_str());
 }
 
-Json jsonValue(const FieldDef& f, const std::string& shown) {
-    switch (f.type) {
-        case FieldType::Mode:
-        case FieldType::Baud:
-            if (shown == "none") return nullptr;
-            return std::stoll(shown);
-        case FieldType::Flag:
-            return std::stoll(shown);
-        case FieldType::Number:
-        case FieldType::ReadOnly:
-            if (isInteger(shown)) return std::stoll(shown);
-            return textToUtf8(shown);
-        default:
-            return textToUtf8(shown);
-    }
-}
-
-void printInfo(const CliReader& r, bool json, bool showSecrets) {
-    Json out = Json::object();
-    for (const FieldDef& f : cliFields(r.kind)) {
-        const std::string v = shownValue(r, f, showSecrets);
-        if (json)
-            out[f.name] = jsonValue(f, v);
-        else
-            std::printf("%s=%s\n", f.name, v.c_str());
-    }
-    if (json) std::printf("%s\n", out.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
-}
-
-// Applies one value typed in the terminal's text. A text equal to what info
-// shows keeps the reader's bytes as they are.
-bool applyValue(CliReader& r, const std::string& name, const std::string& value,
-                std::string* error) {
-    const FieldDef* def = cliFindField(r.kind, name);
-    if (def == nullptr) return cliSetField(r, name, value, error);
-    const bool text =
-        def->type == FieldType::Text || def->type == FieldType::Secret || name == "versionText";
-    if (!text) return cliSetField(r, name, value, error);
-    const std::string current = cliFieldValue(r, name);
-    if (value == textFromWire(current)) return true;
-    if (def->type == FieldType::Secret && value == SECRET_MASK) return true;
-    return cliSetField(r, name, textToWire(value), error);
-}
-
-bool applyJson(CliReader& r, const std::string& file, std::string* error) {
-    Json doc;
-    try {
-        if (file == "-") {
-            doc = Json::parse(std::cin);
-        } else {
-            std::ifstream in(file);
-            if (!in) {
-                *error = "cannot read " + file;
-                return false;
-            }
-            doc = Json::parse(in);
-        }
-    } catch (const Json::exception& e) {
-        *error = file + ": " + e.what();
-        return false;
-    }
-    if (!doc.is_object()) {
-        *error = file + ": not a JSON object";
-        return false;
-    }
-    for (const auto& item : doc.items()) {
-        const Json& v = item.value();
-        std::string text;
-        if (v.is_string())
-            text = textFromUtf8(v.get<std::string>());
-        else if (v.is_number_integer())
-            text = v.dump();
-        else if (v.is_null())
-            text = "none";
-        else if (v.is_boolean())
-            text = v.get<bool>() ? "1" : "0";
-        else {
-            *error = item.key() + ": a string, an integer, true/false or null";
+bool readText(const std::string& file, std::string* text, std::string* error) {
+    std::stringstream all;
+    if (file == "-") {
+        all << std::cin.rdbuf();
+    } else {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            *error = "cannot read " + file;
             return false;
         }
-        if (!applyValue(r, item.key(), text, error)) return false;
+        all << in.rdbuf();
     }
+    *text = all.str();
     return true;
+}
+
+bool applyJson(ReaderSettings& r, const std::string& file, std::string* error) {
+    std::string text;
+    if (!readText(file, &text, error)) return false;
+    ProfileProblem problem;
+    if (settingsApplyJson(r, text, &problem)) return true;
+    *error = problem.field.empty() && problem.reason.rfind("not ", 0) == 0
+                 ? file + ": " + problem.reason
+                 : profileProblemText(problem);
+    return false;
 }
 
 const char* secretEnvOf(const std::string& name) {
@@ -160,10 +107,11 @@ const char* secretEnvOf(const std::string& name) {
 }
 
 // FIELD=VALUE, or a bare password field read from the environment or a prompt.
-bool applyArgument(CliReader& r, const std::string& arg, std::string* error) {
+bool applyArgument(ReaderSettings& r, const std::string& arg, std::string* error) {
     const size_t eq = arg.find('=');
-    if (eq != std::string::npos) return applyValue(r, arg.substr(0, eq), arg.substr(eq + 1), error);
-    const FieldDef* def = cliFindField(r.kind, arg);
+    if (eq != std::string::npos)
+        return settingsSetTyped(r, arg.substr(0, eq), arg.substr(eq + 1), error);
+    const FieldDef* def = readerFindField(r.kind, arg);
     if (def == nullptr || def->type != FieldType::Secret) {
         *error = arg + ": FIELD=VALUE expected (only a password field is named alone)";
         return false;
@@ -175,7 +123,84 @@ bool applyArgument(CliReader& r, const std::string& arg, std::string* error) {
         *error = arg + ": no password given";
         return false;
     }
-    return cliSetSecret(r, arg, textToWire(secret), error);
+    return readerSetSecret(r, arg, textToWire(secret), error);
+}
+
+// The settings as a reader holds them, normalised the way a write makes
+// them: two readers that would write the same record compare equal.
+std::vector<uint8_t> normalised(const ReaderSettings& r, const WaitLogin& login) {
+    uint8_t record[CFG_RECORD_AREA];
+    const size_t n = cfgWriteRecord(r.page, login, record);
+    return std::vector<uint8_t>(record, record + n);
+}
+
+// The device ID as the record holds it, whatever the page would show.
+ReaderSettings heldSettings(const DeviceInfo& info) {
+    ReaderSettings r = readerSettingsFromInfo(info);
+    const RecordFields f = cfgReadRecord(info.payload, sizeof info.payload, int(info.kind));
+    r.page.deviceId = std::to_string(f.deviceId);
+    return r;
+}
+
+int listPorts() {
+    for (const SerialPortEntry& p : serialListPorts()) {
+        if (p.device == p.name || p.device.empty())
+            std::printf("%s\n", p.name.c_str());
+        else
+            std::printf("%s\t%s\n", p.name.c_str(), p.device.c_str());
+    }
+    return EXIT_OK;
+}
+
+struct ApplyOptions {
+    std::string profile;
+    std::string deviceId, ip;
+    bool withPersonal = false;
+};
+
+int applyProfile(LinkSession& session, const std::string& path, ReaderSettings reader,
+                 const ApplyOptions& o, const WaitLogin& login) {
+    std::string text, error;
+    if (!readText(o.profile, &text, &error)) return toolUsageError("sorvanta-cli", error);
+    ProfileProblem problem;
+    if (!profileMerge(reader, text, o.withPersonal, &problem)) {
+        std::fprintf(stderr, "sorvanta-cli: %s: %s\n", o.profile.c_str(),
+                     profileProblemText(problem).c_str());
+        return EXIT_PROFILE;
+    }
+    if (!o.deviceId.empty() && !readerSetField(reader, "deviceId", o.deviceId, &error))
+        return toolUsageError("sorvanta-cli", error);
+    if (!o.ip.empty() && !readerSetField(reader, "ipAddress", o.ip, &error))
+        return toolUsageError("sorvanta-cli", error);
+    if (!settingsCheck(reader, &problem)) {
+        std::fprintf(stderr, "%s\n", problem.reason.c_str());
+        return EXIT_PAGE_CHECK;
+    }
+    const std::vector<uint8_t> asked = normalised(reader, login);
+    const LinkResult wrote = session.writeRecord(path, asked.data(), asked.size());
+    if (wrote != LinkResult::Ok) return linkFailure(wrote);
+
+    DeviceInfo back;
+    const LinkResult got = session.readInfo(path, &back);
+    if (got != LinkResult::Ok) return linkFailure(got);
+    const ReaderSettings held = heldSettings(back);
+    if (back.kind == reader.kind && normalised(held, login) == asked) {
+        std::printf("%s\n", CFG_TEXT_SET_OK);
+        return EXIT_OK;
+    }
+    std::fprintf(stderr, "sorvanta-cli: the reader holds other values than were written:\n");
+    for (const FieldDef& f : readerFields(reader.kind)) {
+        if (f.type == FieldType::ReadOnly) continue;
+        const std::string want = shownValue(reader, f, false);
+        const std::string have = shownValue(held, f, false);
+        const bool secretDiffers =
+            f.type == FieldType::Secret &&
+            readerFieldValue(reader, f.name) != readerFieldValue(held, f.name);
+        if (want != have || secretDiffers)
+            std::fprintf(stderr, "  %s: asked %s, holds %s\n", f.name, want.c_str(),
+                         secretDiffers ? "another" : have.c_str());
+    }
+    return EXIT_READ_BACK;
 }
 
 }  // namespace
@@ -186,8 +211,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     toolAddVersion(app, "sorvanta-cli");
     std::string port;
-    app.add_option("--port", port, "serial port: COM3, or a device path such as /dev/ttyUSB0")
-        ->required();
+    app.add_option("--port", port, "serial port: COM3, or a device path such as /dev/ttyUSB0");
 
     bool json = false, showSecrets = false;
     CLI::App* info = app.add_subcommand("info", "print the reader's version, kind and settings");
@@ -201,21 +225,36 @@ int main(int argc, char** argv) {
     CLI::App* set = app.add_subcommand("set", "change settings and write them to the reader");
     set->add_option("--json", jsonFile,
                     "JSON object of fields as info --json prints them (- for stdin)");
-    set->add_option("--wait-login-name", login.waitLoginName,
-                    "login name written for connectMode 0 (default admin)");
-    set->add_option("--password-file", passwordFile,
-                    "file holding the login password written for connectMode 0 "
-                    "(else $HARLOWEN_PASSWORD, else 602417)");
     set->add_option("fields", assignments, "FIELD=VALUE as info prints them, or a password field");
+
+    ApplyOptions applyOptions;
+    CLI::App* apply = app.add_subcommand(
+        "apply", "write a profile to the reader, read it back and compare (exit 0: it holds it)");
+    apply->add_option("--profile", applyOptions.profile, "profile: JSON as info --json prints it")
+        ->required();
+    apply->add_option("--device-id", applyOptions.deviceId, "device ID of this reader");
+    apply->add_option("--ip", applyOptions.ip, "IP address of this reader");
+    apply->add_flag("--with-personal", applyOptions.withPersonal,
+                    "also take passwords, deviceId and ipAddress from the profile");
+    for (CLI::App* writer : {set, apply}) {
+        writer->add_option("--wait-login-name", login.waitLoginName,
+                           "login name written for connectMode 0 (default admin)");
+        writer->add_option("--password-file", passwordFile,
+                           "file holding the login password written for connectMode 0 "
+                           "(else $HARLOWEN_PASSWORD, else 602417)");
+    }
+    CLI::App* ports = app.add_subcommand("ports", "list the serial ports of this computer");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return toolParseExit(app, e, "sorvanta-cli");
     }
+    if (*ports) return listPorts();
+    if (port.empty()) return toolUsageError("sorvanta-cli", "--port is required");
 
     std::string error;
-    if (*set && !secretRead(passwordFile, &login.waitLoginPassword, &error)) {
+    if ((*set || *apply) && !secretRead(passwordFile, &login.waitLoginPassword, &error)) {
         std::fprintf(stderr, "sorvanta-cli: %s\n", error.c_str());
         return EXIT_USAGE;
     }
@@ -233,7 +272,7 @@ int main(int argc, char** argv) {
     DeviceInfo device;
     const LinkResult got = session.readInfo(path, &device);
     if (got != LinkResult::Ok) return linkFailure(got);
-    CliReader reader = cliReaderFromInfo(device);
+    ReaderSettings reader = readerSettingsFromInfo(device);
 
     if (*info) {
         printInfo(reader, json, showSecrets);
@@ -246,6 +285,7 @@ int main(int argc, char** argv) {
                      reader.kind);
         return EXIT_NO_PAGE;
     }
+    if (*apply) return applyProfile(session, path, reader, applyOptions, login);
     if (!jsonFile.empty() && !applyJson(reader, jsonFile, &error)) {
         std::fprintf(stderr, "sorvanta-cli: %s\n", error.c_str());
         return EXIT_USAGE;

@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 3));
     serial->add_option("--version", serialOptions.version, "frame version the reader answers with");
     serial->add_flag("--silent", serialOptions.silent, "never answer");
+    serial->add_flag("--keep-settings", serialOptions.keepSettings,
+                     "acknowledge every write but keep the settings (a reader whose write failed)");
     serial->add_option("--duration", duration, "stop after this many seconds");
 
     try {

@@ -22,6 +22,7 @@ int simSerialRun(const SimSerialOptions& o, const std::atomic<bool>& stop, const
                          ? Clock::now() + std::chrono::milliseconds(int64_t(o.durationS * 1000))
                          : Clock::time_point::max();
     SimSerialReader reader(o.kind, uint8_t(o.version), o.silent, log);
+    reader.keepSettings(o.keepSettings);
     log("ready");
     int result = 0;
     std::vector<uint8_t> out;

@@ -12,6 +12,7 @@ struct SimSerialOptions {
     int kind = 1;     // 1 RS485, 2 single antenna, 3 WIFI
     int version = 2;  // frame version of the answers; the tool refuses 0, shows deviceId from 2
     bool silent = false;
+    bool keepSettings = false;  // acknowledges sets but keeps what it holds
     double durationS = 0;
 };
 

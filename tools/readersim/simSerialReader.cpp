@@ -154,9 +154,10 @@ void SimSerialReader::onFrame(const uint8_t* frame, size_t size, std::vector<uin
                 return;
             }
             const uint8_t* rec = frame + CFG_HEADER_SIZE;
-            record_.assign(rec, rec + length);
+            if (!keepSettings_) record_.assign(rec, rec + length);
             ++setsTaken_;
-            log_("set " + simDescribeRecord(kind_, rec, length));
+            log_(std::string(keepSettings_ ? "set, not kept, " : "set ") +
+                 simDescribeRecord(kind_, rec, length));
             if (!silent_) reply(CFG_SET_ACK, {}, out);
             return;
         }

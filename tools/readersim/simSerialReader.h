@@ -29,6 +29,10 @@ class SimSerialReader {
     // Takes received bytes; frames to send are appended to out.
     void onBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 
+    // A reader that acknowledges a write and keeps what it held: the read
+    // back after a write shows the old settings.
+    void keepSettings(bool on) { keepSettings_ = on; }
+
     const std::vector<uint8_t>& record() const { return record_; }
     int setsTaken() const { return setsTaken_; }
 
@@ -43,4 +47,5 @@ class SimSerialReader {
     std::vector<uint8_t> record_;
     std::vector<uint8_t> rx_;
     int setsTaken_ = 0;
+    bool keepSettings_ = false;
 };

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,6 +179,38 @@ void CfgGui::tick(int n) {
 
 std::string toolPort() { return env("SERIAL_TEST_PORT"); }
 std::string peerPort() { return env("SERIAL_TEST_PEER"); }
+
+std::string addComLink() {
+    static int links = 0;
+    const std::string out = env("SERIAL_TEST_DIR") + "/link-" + std::to_string(++links);
+    const std::string script =
+        "for n in $(seq 20 32); do ln -s '" + env("SERIAL_TEST_PEER_DEVICE") +
+        "' \\\"$WINEPREFIX/dosdevices/com$n\\\" 2>/dev/null && echo COM$n >'" + out +
+        ".tmp' && break; done; touch '" + out + ".tmp'; mv '" + out + ".tmp' '" + out + "'";
+    if (env("WINEPREFIX").empty() || !runShell(script)) return "";
+    const std::string done = windowsPath(out);
+    if (!guiWaitUntil([&] { return fileExists(done); }, 5000)) return "";
+    std::ifstream in(done);
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+void removeComLink(const std::string& name) {
+    if (name.empty()) return;
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    runShell("rm -f \\\"$WINEPREFIX/dosdevices/" + lower + "\\\"");
+    const std::string device = "\\\\.\\" + name;
+    guiWaitUntil(
+        [&] {
+            HANDLE h = CreateFileA(device.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (h == INVALID_HANDLE_VALUE) return true;
+            CloseHandle(h);
+            return false;
+        },
+        5000);
+}
 
 // SimReader: its files live in the line's own folder, one set per start.
 

@@ -59,6 +59,13 @@ class CfgGui {
 std::string toolPort();
 std::string peerPort();
 
+// A COM port that appears while the program runs: a link in the prefix's
+// dosdevices to the peer's device, at the first free number from 20 up (as
+// comPair.sh claims them). Its name, or "" when none could be made.
+std::string addComLink();
+// Removes it again; waits until it is gone.
+void removeComLink(const std::string& name);
+
 // readersim serial on the peer's end of the line, started through Wine as a
 // native program.
 class SimReader {

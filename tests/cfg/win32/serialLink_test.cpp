@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,7 @@
 #include "recordingWindowSide.h"
 #include "serial.h"
 #include "serialPath.h"
+#include "serialPorts.h"
 #include "serial_win32.h"
 #include "simSerial.h"
 #include "sorvantaSession.h"
@@ -157,6 +159,40 @@ TEST_F(SerialWin32, OpenProbeAndClose) {
     EXPECT_FALSE(serialIsOpen()) << "the open port was closed before the failed open";
     serialClose();  // nothing open: nothing happens
     serialWrite(reinterpret_cast<const uint8_t*>("x"), 1);
+}
+
+// The port list: whatever the SERIALCOMM key names (COM33 and up too), and
+// the ports the probe finds besides (Wine's links made after its start, as
+// the test's pair is), each once, by number.
+TEST_F(SerialWin32, PortListJoinsTheRegistryAndTheProbe) {
+    const std::vector<SerialPortEntry> ports = serialListPorts();
+    const auto count = [&](const std::string& name, const std::string& device) {
+        return std::count_if(ports.begin(), ports.end(), [&](const SerialPortEntry& p) {
+            return p.name == name && (device.empty() || p.device == device);
+        });
+    };
+    EXPECT_EQ(count(port, ""), 1);
+    EXPECT_EQ(count(peerName, ""), 1);
+    for (size_t i = 1; i < ports.size(); ++i)
+        EXPECT_LT(serialComNumber(ports[i - 1].name.c_str()),
+                  serialComNumber(ports[i].name.c_str()));
+
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return;
+    char device[256];
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD deviceSize = sizeof device, nameSize = sizeof name, type = 0;
+        if (RegEnumValueA(key, i, device, &deviceSize, nullptr, &type,
+                          reinterpret_cast<BYTE*>(name), &nameSize) != ERROR_SUCCESS)
+            break;
+        if (type == REG_SZ) {
+            EXPECT_EQ(count(name, device), 1) << name << " " << device;
+        }
+    }
+    RegCloseKey(key);
 }
 
 TEST_F(SerialWin32, EveryByteValueBothWays) {

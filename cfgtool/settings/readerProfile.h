@@ -1,0 +1,60 @@
+// Reader settings as JSON: what `sorvanta-cli info --json` prints and
+// `set --json` reads, and the profiles that sorvanta-cfg saves and loads and
+// `sorvanta-cli apply` writes to many readers. The JSON is UTF-8; the
+// settings hold the reader's code page.
+#pragma once
+
+#include <string>
+
+#include "readerFields.h"
+
+// What is wrong with a file or a value: the field ("" for the file as a
+// whole) and why.
+struct ProfileProblem {
+    std::string field;
+    std::string reason;
+    bool pageRefusal = false;  // the reason is a page's refusal text
+};
+
+// "field: reason", or the reason alone.
+std::string profileProblemText(const ProfileProblem& p);
+
+// Fields that differ per reader or are secret: a profile carries them only
+// when asked.
+bool profilePersonalField(const std::string& name);
+
+// Every field of the kind as one JSON object, passwords as SECRET_MASK
+// unless showSecrets.
+std::string settingsJson(const ReaderSettings& r, bool showSecrets);
+
+// A profile of the settings: as settingsJson, but the personal fields only
+// with withPersonal (passwords then in clear).
+std::string profileJson(const ReaderSettings& r, bool withPersonal);
+
+// Sets a field from its text as typed in the terminal (the ANSI code page on
+// Windows, UTF-8 on Linux). A text equal to what info shows keeps the
+// reader's bytes as they are; a password given as SECRET_MASK is kept.
+bool settingsSetTyped(ReaderSettings& r, const std::string& name, const std::string& typed,
+                      std::string* error);
+
+// Applies the fields a JSON object names, as set --json does: read-only
+// fields must hold their current value, passwords the mask.
+bool settingsApplyJson(ReaderSettings& r, const std::string& jsonText, ProfileProblem* problem);
+
+// Merges a profile into r. The profile must be of r's kind and name every
+// field of it but the personal ones; those are kept from r unless
+// takePersonal and the profile carries them (a password given as the mask is
+// kept too). versionText and version are not compared. On failure r is
+// unchanged.
+bool profileMerge(ReaderSettings& r, const std::string& jsonText, bool takePersonal,
+                  ProfileProblem* problem);
+
+// The page's checks before it sends, with the field each refusal is about.
+bool settingsCheck(const ReaderSettings& r, ProfileProblem* problem);
+
+// The kind a profile names; -1 when it is no JSON object with an integer kind.
+long long profileKind(const std::string& jsonText);
+
+// Whether the file carries any personal field (the loader asks before
+// taking them).
+bool profileCarriesPersonal(const std::string& jsonText);

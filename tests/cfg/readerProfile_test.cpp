@@ -1,0 +1,231 @@
+// Profiles: settings written as JSON and merged into a reader's settings,
+// what is kept, what is refused and with which field.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "readerProfile.h"
+#include "simSerialReader.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Bytes = std::vector<uint8_t>;
+
+DeviceInfo infoOf(int kind, const Bytes& record) {
+    DeviceInfo info;
+    info.kind = uint32_t(kind);
+    info.version = 2;
+    std::memcpy(info.payload, "V2.1", 5);
+    info.payload[16] = uint8_t(kind);
+    std::memcpy(info.payload + 17, record.data(), record.size());
+    info.payloadLength = uint32_t(17 + record.size());
+    return info;
+}
+
+// A reader as readersim starts: mode 1, device ID 1001, 192.168.1.195.
+ReaderSettings reader(int kind) {
+    return readerSettingsFromInfo(infoOf(kind, simInitialRecord(kind)));
+}
+
+// Another reader's settings: every shared field and every personal one differ.
+ReaderSettings otherReader(int kind) {
+    ReaderSettings r = reader(kind);
+    std::string error;
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"deviceName", "site-a"},
+                                                          {"platformIp", "10.0.0.9"},
+                                                          {"platformPort", "9900"},
+                                                          {"ipAddress", "10.0.0.50"},
+                                                          {"subnetMask", "255.0.0.0"},
+                                                          {"gateway", "10.0.0.1"},
+                                                          {"antenna1Baud", "9600"},
+                                                          {"deviceId", "4242"},
+                                                          {"wifiName", "site-wifi"}}) {
+        if (readerFindField(r.kind, name)) {
+            EXPECT_TRUE(readerSetField(r, name, value, &error)) << error;
+        }
+    }
+    EXPECT_TRUE(readerSetSecret(r, "devicePassword", "other-pw", &error));
+    if (kind == KIND_WIFI) {
+        EXPECT_TRUE(readerSetSecret(r, "wifiPassword", "other-wifi", &error));
+    }
+    return r;
+}
+
+std::string value(const ReaderSettings& r, const char* name) { return readerFieldValue(r, name); }
+
+Bytes record(const ReaderSettings& r) {
+    uint8_t out[CFG_RECORD_AREA];
+    return Bytes(out, out + cfgWriteRecord(r.page, WaitLogin{}, out));
+}
+
+// A profile of kind 1 edited by a JSON patch: null removes a key.
+std::string edited(const Json& patch) {
+    Json doc = Json::parse(profileJson(otherReader(KIND_RS485), true));
+    for (const auto& item : patch.items()) {
+        if (item.value().is_null())
+            doc.erase(item.key());
+        else
+            doc[item.key()] = item.value();
+    }
+    return doc.dump();
+}
+
+}  // namespace
+
+// Saved without the option, loaded into any reader of the kind: the shared
+// fields arrive, the reader's own ID, address and passwords stay.
+TEST(ReaderProfile, SharedFieldsArrivePersonalOnesStay) {
+    for (int kind = KIND_RS485; kind <= KIND_WIFI; ++kind) {
+        SCOPED_TRACE(kind);
+        const std::string text = profileJson(otherReader(kind), false);
+        for (const char* personal : {"devicePassword", "wifiPassword", "deviceId", "ipAddress"})
+            EXPECT_EQ(text.find(personal), std::string::npos) << personal;
+
+        for (bool take : {false, true}) {
+            ReaderSettings r = reader(kind);
+            ProfileProblem p;
+            ASSERT_TRUE(profileMerge(r, text, take, &p)) << profileProblemText(p);
+            EXPECT_EQ(value(r, "deviceName"), "site-a");
+            EXPECT_EQ(value(r, "platformPort"), "9900");
+            EXPECT_EQ(value(r, "gateway"), "10.0.0.1");
+            EXPECT_EQ(value(r, "antenna1Baud"), "9600");
+            EXPECT_EQ(value(r, "deviceId"), "1001");
+            EXPECT_EQ(value(r, "ipAddress"), "192.168.1.195");
+            EXPECT_EQ(value(r, "devicePassword"), "602417");
+            EXPECT_TRUE(settingsCheck(r, &p)) << profileProblemText(p);
+        }
+    }
+}
+
+// Saved with the option: taken only when the loader asks for them, and then
+// the whole record is the other reader's.
+TEST(ReaderProfile, PersonalFieldsTakenOnlyWhenAsked) {
+    for (int kind = KIND_RS485; kind <= KIND_WIFI; ++kind) {
+        SCOPED_TRACE(kind);
+        const std::string text = profileJson(otherReader(kind), true);
+        EXPECT_TRUE(profileCarriesPersonal(text));
+        EXPECT_FALSE(profileCarriesPersonal(profileJson(otherReader(kind), false)));
+
+        ReaderSettings kept = reader(kind), taken = reader(kind);
+        ProfileProblem p;
+        ASSERT_TRUE(profileMerge(kept, text, false, &p));
+        ASSERT_TRUE(profileMerge(taken, text, true, &p));
+        EXPECT_EQ(value(kept, "deviceId"), "1001");
+        EXPECT_EQ(value(taken, "deviceId"), "4242");
+        EXPECT_EQ(value(taken, "ipAddress"), "10.0.0.50");
+        EXPECT_EQ(value(taken, "devicePassword"), "other-pw");
+        EXPECT_EQ(record(taken), record(otherReader(kind)));
+    }
+}
+
+// What info --json prints is a profile too: its masked passwords keep the
+// reader's, even with the option on; the personal fields it names are taken.
+TEST(ReaderProfile, InfoJsonMasksKeepThePasswords) {
+    const std::string text = settingsJson(otherReader(KIND_WIFI), false);
+    EXPECT_NE(text.find(SECRET_MASK), std::string::npos);
+    ReaderSettings r = reader(KIND_WIFI);
+    ProfileProblem p;
+    ASSERT_TRUE(profileMerge(r, text, true, &p)) << profileProblemText(p);
+    EXPECT_EQ(value(r, "devicePassword"), "602417");
+    EXPECT_EQ(value(r, "wifiPassword"), "wifi-602417");
+    EXPECT_EQ(value(r, "deviceId"), "4242");
+    EXPECT_EQ(value(r, "wifiName"), "site-wifi");
+}
+
+// Every refusal names its field and leaves the settings as they were.
+TEST(ReaderProfile, BadFilesAreRefusedWithFieldAndReason) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string field;
+        std::string reasonStart;
+    } cases[] = {
+        {"malformed", "{\"kind\": 1,", "", "not JSON"},
+        {"not an object", "[1, 2]", "", "not a JSON object"},
+        {"empty", "", "", "not JSON"},
+        {"no kind", edited({{"kind", nullptr}}), "kind", "missing"},
+        {"other kind", profileJson(otherReader(KIND_WIFI), false), "kind",
+         "the profile is for kind 3, the reader is of kind 1"},
+        {"kind as text", edited({{"kind", "1"}}), "kind", "a reader kind"},
+        {"missing field", edited({{"gateway", nullptr}}), "gateway", "missing"},
+        {"field of another kind", edited({{"wifiName", "x"}}), "wifiName", "no such field"},
+        {"port too big", edited({{"platformPort", 70000}}), "platformPort", "an integer from 1"},
+        {"port zero", edited({{"platformPort", 0}}), "platformPort", "an integer from 1"},
+        {"port as words", edited({{"platformPort", "eighty"}}), "platformPort", "an integer"},
+        {"device ID negative", edited({{"deviceId", -5}}), "deviceId", "an integer from 0"},
+        {"baud not offered", edited({{"antenna0Baud", 4800}}), "antenna0Baud", "9600, 19200"},
+        {"flag out of range", edited({{"dualAntenna", 2}}), "dualAntenna", "0 or 1"},
+        {"mode out of range", edited({{"connectMode", 5}}), "connectMode", "0 (wait"},
+        {"address octet", edited({{"platformIp", "10.0.0.300"}}), "platformIp", "not an IPv4"},
+        {"address as array", edited({{"subnetMask", Json::array({255, 0})}}), "subnetMask",
+         "a string"},
+        {"name too long", edited({{"deviceName", std::string(30, 'n')}}), "deviceName",
+         "at most 29 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReaderSettings r = reader(KIND_RS485);
+        const Bytes before = record(r);
+        ProfileProblem p;
+        EXPECT_FALSE(profileMerge(r, c.text, true, &p));
+        EXPECT_EQ(p.field, c.field);
+        EXPECT_EQ(p.reason.rfind(c.reasonStart, 0), 0u) << p.reason;
+        EXPECT_FALSE(p.pageRefusal);
+        EXPECT_EQ(record(r), before);
+        EXPECT_EQ(value(r, "deviceName"), "dev001");
+    }
+}
+
+// Values that parse but that the page would not send: the page's own text,
+// with the field it is about.
+TEST(ReaderProfile, PageRefusalsNameTheirField) {
+    struct Case {
+        Json patch;
+        const char* field;
+        const char* text;
+    } cases[] = {
+        {{{"platformIp", ""}}, "platformIp", "平台IP格式不对"},
+        {{{"deviceName", ""}}, "deviceName", "设备名称不能为空"},
+        {{{"subnetMask", ""}}, "subnetMask", "IP格式不对"},
+        {{{"connectMode", 0}, {"deviceId", nullptr}}, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patch.dump());
+        ReaderSettings r = reader(KIND_RS485);
+        ProfileProblem p;
+        ASSERT_TRUE(profileMerge(r, edited(c.patch), false, &p)) << profileProblemText(p);
+        if (c.field == nullptr) {
+            // Mode 0 with the reader's own device ID kept: nothing to refuse.
+            EXPECT_TRUE(settingsCheck(r, &p)) << profileProblemText(p);
+            continue;
+        }
+        EXPECT_FALSE(settingsCheck(r, &p));
+        EXPECT_EQ(p.field, c.field);
+        EXPECT_EQ(p.reason, c.text);
+        EXPECT_TRUE(p.pageRefusal);
+    }
+}
+
+// Texts are UTF-8 in the file and the reader's code page in the record (u8:
+// the Windows build makes plain literals GBK).
+TEST(ReaderProfile, TextsAreUtf8InTheFile) {
+    ReaderSettings r = reader(KIND_WIFI);
+    ProfileProblem p;
+    Json doc = Json::parse(profileJson(r, false));
+    doc["deviceName"] = u8"一号门";
+    doc["wifiName"] = u8"仓库";
+    ASSERT_TRUE(profileMerge(r, doc.dump(), false, &p)) << profileProblemText(p);
+    EXPECT_EQ(value(r, "deviceName"), "\xD2\xBB\xBA\xC5\xC3\xC5");  // GBK
+    const Json back = Json::parse(profileJson(r, false));
+    EXPECT_EQ(back["deviceName"], u8"一号门");
+    EXPECT_EQ(back["wifiName"], u8"仓库");
+    // Fifteen GBK characters are 30 bytes: more than the edit keeps.
+    doc["deviceName"] = u8"一二三四五一二三四五一二三四五";
+    EXPECT_FALSE(profileMerge(r, doc.dump(), false, &p));
+    EXPECT_EQ(p.field, "deviceName");
+}

@@ -15,6 +15,7 @@
 #include "fuzzLink.h"
 #include "netFrame.h"
 #include "netMessages.h"
+#include "readerProfile.h"
 #include "sorvantaFields.h"
 
 namespace {
@@ -340,6 +341,30 @@ void cliFieldInputs() {
     put(t, "kind0", Bytes{0, 1, 17, 'V', '1', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
+// Profiles of each kind as the tools write them, a few broken ones, in the
+// profile target's format.
+void profileInputs() {
+    const char* t = "cfg_profile";
+    for (uint8_t kind : {KIND_RS485, KIND_SINGLE_ANTENNA, KIND_WIFI}) {
+        const Bytes payload = infoPayload(kind);
+        DeviceInfo info;
+        info.kind = kind;
+        info.version = 2;
+        std::memcpy(info.payload, payload.data(), payload.size());
+        info.payloadLength = uint32_t(payload.size());
+        const ReaderSettings r = readerSettingsFromInfo(info);
+        const Bytes head = cat({{kind, 2, uint8_t(payload.size())}, payload});
+        const std::string k = std::to_string(kind);
+        put(t, "profile-kind" + k, cat({head, {0}, text(profileJson(r, false).c_str())}));
+        put(t, "personal-kind" + k, cat({head, {1}, text(profileJson(r, true).c_str())}));
+        put(t, "info-kind" + k, cat({head, {0}, text(settingsJson(r, false).c_str())}));
+    }
+    const Bytes head = cat({{KIND_RS485, 2, 0}});
+    put(t, "malformed", cat({head, {0}, text("{\"kind\": 1, \"platformPort\": ")}));
+    put(t, "wrong-types", cat({head, {1}, text("{\"kind\": \"1\", \"deviceId\": 1e99}")}));
+    put(t, "not-object", cat({head, {0}, text("[1, 2, {\"kind\": 3}]")}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -354,5 +379,6 @@ int main(int argc, char** argv) {
     cfgFrames();
     cfgRecord();
     cliFieldInputs();
+    profileInputs();
     return 0;
 }

@@ -1,0 +1,44 @@
+// Profiles and set --json files: outside files read into a reader's settings.
+// Input: kind, version, a length byte and the reply's payload as in the
+// fields target, a flag byte (bit 0: take the personal fields), then the
+// file's text.
+#include <cstring>
+#include <string>
+
+#include "fuzzTarget.h"
+#include "readerProfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzReader in(data, size);
+    DeviceInfo info;
+    info.kind = in.byte() % 5;
+    info.version = in.byte();
+    const std::vector<uint8_t> payload = in.bytes(in.byte());
+    if (!payload.empty()) std::memcpy(info.payload, payload.data(), payload.size());
+    info.payloadLength = uint32_t(payload.size());
+    const bool takePersonal = (in.byte() & 1) != 0;
+    const std::vector<uint8_t> rest = in.rest();
+    const std::string file(rest.begin(), rest.end());
+
+    const ReaderSettings r = readerSettingsFromInfo(info);
+    const std::string before = settingsJson(r, true);
+    (void)profileKind(file);
+    (void)profileCarriesPersonal(file);
+
+    // A refused file changes nothing and says why.
+    ReaderSettings merged = r;
+    ProfileProblem problem;
+    if (!profileMerge(merged, file, takePersonal, &problem)) {
+        FUZZ_CHECK(!problem.reason.empty());
+        FUZZ_CHECK(settingsJson(merged, true) == before);
+    } else {
+        FUZZ_CHECK(merged.kind == r.kind);
+        (void)settingsCheck(merged, &problem);
+        (void)profileJson(merged, takePersonal);
+    }
+
+    ReaderSettings applied = r;
+    ProfileProblem applyProblem;
+    if (!settingsApplyJson(applied, file, &applyProblem)) FUZZ_CHECK(!applyProblem.reason.empty());
+    return 0;
+}

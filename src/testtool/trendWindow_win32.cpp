@@ -154,13 +154,13 @@ void paint(HWND hwnd) {
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 
     const Trend& t = *trendOf(hwnd);
-    const int pad = shellScaled(12), right = shellScaled(170);
+    const int pad = shellScaled(12), right = shellScaled(230);
     RECT chart = {client.left + shellScaled(40), client.top + pad, client.right - right,
                   client.bottom - shellScaled(28)};
     if (chart.right > chart.left + 10 && chart.bottom > chart.top + 10) drawChart(dc, chart, t);
 
     int y = pad;
-    const int x = client.right - right + shellScaled(44);
+    const int x = client.right - right + shellScaled(40);
     SetBkMode(dc, TRANSPARENT);
     for (size_t i = 0; i < t.figures.size(); ++i) {
         const bool offline = i == 0 && t.figures[0] == "已离线";
@@ -247,7 +247,7 @@ HWND trendWindowOpen(HWND owner, int32_t substation, uint32_t tagId) {
     // Each window a little below and right of the last, so several show.
     const int step = shellScaled(24) * int(open.size() % 8);
     HWND w =
-        CreateWindowExA(0, kClass, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, shellScaled(620),
+        CreateWindowExA(0, kClass, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, shellScaled(680),
                         shellScaled(300), owner, nullptr, shellInstance(), t);
     if (!w) {
         delete t;

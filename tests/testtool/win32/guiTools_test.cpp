@@ -162,6 +162,7 @@ TEST_F(Tools, FindTurnsToThePageAndMarksTheRowForAWhile) {
 }
 
 TEST_F(Tools, FindOfAnAbsentTagOrABadEntryIsTold) {
+    shotTaken = true;  // the dialog is shown by the test above
     logIn();
     for (uint32_t id = 1; id <= 13; ++id) reportAndShow(id, 0, -30, int(id));
     gui.click(IDC_NEXT_PAGE);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "eventLog.h"
 
@@ -147,6 +148,35 @@ TEST_F(EventLogFile, UnopenableAndUnwritableFilesTurnTheLogOffOnce) {
     EXPECT_FALSE(log.write({{"event", "x"}}));
     EXPECT_FALSE(log.takeFailure());
 #endif
+}
+
+// The link's answers will be logged from its receive thread while the user
+// interface logs its own: lines longer than a stdio buffer never interleave.
+TEST_F(EventLogFile, LinesFromSeveralThreadsStayWhole) {
+    EventLog log;
+    ASSERT_TRUE(log.open(path.string()));
+    const std::string pad(5000, 'x');
+    std::vector<std::thread> writers;
+    for (int k = 0; k < 4; ++k) {
+        writers.emplace_back([&, k] {
+            for (int i = 0; i < 50; ++i) log.write({{"event", "t"}, {"k", k}, {"pad", pad}});
+        });
+    }
+    for (std::thread& t : writers) t.join();
+    log.close();
+    const std::string text = readAll(path);
+    const std::string whole = nlohmann::json({{"event", "t"}, {"k", 0}, {"pad", pad}}).dump();
+    int lines = 0;
+    for (size_t at = 0; at < text.size(); ++lines) {
+        const size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = text.substr(at, end - at);
+        ASSERT_EQ(line.size(), whole.size()) << lines;
+        line[line.find("\"k\":") + 4] = '0';
+        EXPECT_EQ(line, whole) << lines;
+        at = end + 1;
+    }
+    EXPECT_EQ(lines, 200);
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ for rate in "${rates[@]}"; do
         exit 1
     fi
     if [ $extras = 1 ] && ! { timeout 30 "$WINE" "$driver" trend 0 9>&- &&
-        timeout 30 "$WINE" "$driver" log "Z:$out/gui-events.log" 9>&-; } >/dev/null 2>>"$out/driver.err"; then
+        timeout 30 "$WINE" "$driver" log "Z:${out//\//\\}\\gui-events.log" 9>&-; } >/dev/null 2>>"$out/driver.err"; then
         echo "wineRecv: no trend window or event log (see $out/driver.err)"
         exit 1
     fi

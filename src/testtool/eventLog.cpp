@@ -19,10 +19,19 @@ EventWatch::EventWatch() = default;
 
 void EventWatch::link(int loggedIn, const uint8_t* states, int count, const TagTime& now,
                       std::vector<nlohmann::json>& out) {
+    login(loggedIn, now, out);
+    substations(states, count, now, out);
+}
+
+void EventWatch::login(int loggedIn, const TagTime& now, std::vector<nlohmann::json>& out) {
     if (loggedIn != loggedIn_) {
         loggedIn_ = loggedIn;
         out.push_back(eventStamped({{"event", loggedIn ? "login" : "logout"}}, now));
     }
+}
+
+void EventWatch::substations(const uint8_t* states, int count, const TagTime& now,
+                             std::vector<nlohmann::json>& out) {
     if (states_.size() != size_t(count)) states_.assign(size_t(count), 2);
     if (!std::equal(states_.begin(), states_.end(), states)) {
         states_.assign(states, states + count);

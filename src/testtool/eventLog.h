@@ -27,6 +27,11 @@ class EventWatch {
     // with every state when any changed, each stamped now.
     void link(int loggedIn, const uint8_t* states, int count, const TagTime& now,
               std::vector<nlohmann::json>& out);
+    // The two halves of link, for a front end whose substation states mean
+    // something only while its link is open.
+    void login(int loggedIn, const TagTime& now, std::vector<nlohmann::json>& out);
+    void substations(const uint8_t* states, int count, const TagTime& now,
+                     std::vector<nlohmann::json>& out);
     // The tag events between the last look at the rows and these.
     void tags(const std::vector<TagRow>& rows, const TagTime& now,
               std::vector<nlohmann::json>& out);

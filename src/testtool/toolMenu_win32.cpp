@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "controlPage_win32.h"
 #include "eventLog.h"
 #include "findDialog_win32.h"
 #include "netLinkState.h"
@@ -88,7 +89,10 @@ void lookAndLog(HWND main) {
     uint8_t states[NET_SUBSTATIONS];
     for (int s = 0; s < NET_SUBSTATIONS; ++s) states[s] = netSubstationState(s);
     LogState& l = logState;
-    l.watch.link(netLoggedIn(), states, NET_SUBSTATIONS, tagClockNow(), events);
+    l.watch.login(netLoggedIn(), tagClockNow(), events);
+    // Stopped, the link's substation states are left from before (or unset).
+    if (controlPageState().running)
+        l.watch.substations(states, NET_SUBSTATIONS, tagClockNow(), events);
     if (l.looks++ % kLinkLooksPerTagLook == 0) {
         std::vector<TagRow> rows;
         tagRegistrySnapshot(rows);

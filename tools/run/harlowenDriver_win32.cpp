@@ -109,15 +109,34 @@ int openTrend(int row) {
     return 0;
 }
 
+// The edit box somewhere inside control (itself, a child or a grandchild).
+HWND editInside(HWND control) {
+    if (!control) return nullptr;
+    char cls[16] = {};
+    GetClassNameA(control, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Edit") == 0) return control;
+    HWND found = nullptr;
+    EnumChildWindows(
+        control,
+        [](HWND w, LPARAM out) {
+            char c[16] = {};
+            GetClassNameA(w, c, sizeof c);
+            if (lstrcmpiA(c, "Edit") != 0) return TRUE;
+            *reinterpret_cast<HWND*>(out) = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 // The standard save dialog: its file name box is edt1 in the old style and
-// inside combo box cmb13 in the Explorer style.
+// inside cmb13 in the Explorer style.
 int logTo(const char* file) {
     PostMessageA(tool.mainWindow(), WM_SYSCOMMAND, IDM_EVENT_LOG, 0);
     HWND dlg = dialogOf("记录事件到文件");
     if (!dlg) return tool.fail("no save dialog");
-    HWND box = GetDlgItem(dlg, 0x480);
-    if (!box) box = GetDlgItem(GetDlgItem(dlg, 0x47c), 1001);
-    if (!box) box = FindWindowExA(GetDlgItem(dlg, 0x47c), nullptr, "Edit", nullptr);
+    HWND box = editInside(GetDlgItem(dlg, 0x480));
+    if (!box) box = editInside(GetDlgItem(dlg, 0x47c));
     if (!box) return tool.fail("no file name box");
     SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file));
     return pressOk(dlg);

@@ -242,7 +242,8 @@ std::string eventNames(const std::string& lines, bool* allTimed) {
         const size_t e = line.find("\"event\":\"");
         if (e == std::string::npos) continue;
         const std::string name = line.substr(e + 9, line.find('"', e + 9) - e - 9);
-        if (name == "substations") continue;  // as the reader of the role reports
+        // As the reader of the role reports them, once running; never before.
+        if (name == "substations" && !names.empty()) continue;
         names += name + ";";
         *allTimed &= line.find("\"time\":\"2026-12-16T21:45:00+08:00\"") != std::string::npos;
     }

@@ -25,7 +25,7 @@ struct Trend {
     std::vector<std::string> figures;
 };
 
-std::vector<Trend*> open;
+std::vector<Trend*> openTrends;
 
 Trend* trendOf(HWND w) { return reinterpret_cast<Trend*>(GetWindowLongPtrA(w, GWLP_USERDATA)); }
 
@@ -190,7 +190,7 @@ LRESULT CALLBACK trendProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             auto* t = static_cast<Trend*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
             t->hwnd = hwnd;
             SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(t));
-            open.push_back(t);
+            openTrends.push_back(t);
             sample(*t);
             SetTimer(hwnd, IDT_TREND_SAMPLE, 1000, nullptr);
             return 0;
@@ -206,7 +206,8 @@ LRESULT CALLBACK trendProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NCDESTROY: {
             Trend* t = trendOf(hwnd);
             KillTimer(hwnd, IDT_TREND_SAMPLE);
-            open.erase(std::remove(open.begin(), open.end(), t), open.end());
+            openTrends.erase(std::remove(openTrends.begin(), openTrends.end(), t),
+                             openTrends.end());
             delete t;
             SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
             break;
@@ -245,7 +246,7 @@ HWND trendWindowOpen(HWND owner, int32_t substation, uint32_t tagId) {
     std::snprintf(title, sizeof title, "信号趋势 - 标签 %lu（分站 %ld）",
                   static_cast<unsigned long>(tagId), static_cast<long>(substation));
     // Each window a little below and right of the last, so several show.
-    const int step = shellScaled(24) * int(open.size() % 8);
+    const int step = shellScaled(24) * int(openTrends.size() % 8);
     HWND w =
         CreateWindowExA(0, kClass, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, shellScaled(680),
                         shellScaled(300), owner, nullptr, shellInstance(), t);
@@ -261,10 +262,10 @@ HWND trendWindowOpen(HWND owner, int32_t substation, uint32_t tagId) {
     return w;
 }
 
-int trendWindowCount() { return int(open.size()); }
+int trendWindowCount() { return int(openTrends.size()); }
 
 HWND trendWindowOf(int32_t substation, uint32_t tagId) {
-    for (const Trend* t : open) {
+    for (const Trend* t : openTrends) {
         if (t->substation == substation && t->tagId == tagId) return t->hwnd;
     }
     return nullptr;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/wineRecv.sh [--gui] [RATE...]   (default rates 1000 5000 20000)
+# bench/wineRecv.sh [--gui [--trend-log]] [RATE...]   (default rates 1000 5000 20000)
 # Receive cost of the Windows build under Wine. The listening role under Wine
 # (harlowen-cli.exe listen --json, or with --gui harlowen-listen.exe started by
 # harlowen-run-driver) takes a native `readersim connect` reporting 1000 tags
@@ -10,7 +10,8 @@
 # (utime + stime from /proc, which other load on the machine inflates far
 # less than wall-clock shares) of the program, the wine server and Wine's
 # other processes of the prefix per 1000 datagrams taken, and as shares of
-# one core. Rate 0 shows the idle cost.
+# one core. Rate 0 shows the idle cost. --trend-log: the GUI also has the
+# first row's trend window open and its event log on (to a file in build/).
 # Bounded: WINE_RECV_SECONDS (default 20) of load per rate, every process
 # under a time-out. WINE_RECV_NO_BUILD=1 skips the build; WINE_RECV_EXE names
 # another build's harlowen-cli.exe (or harlowen-listen.exe), for comparisons.
@@ -20,9 +21,14 @@ here=$repo/scripts
 
 args=("$@")
 gui=0
+extras=0
 if [ "${1:-}" = --gui ]; then
     gui=1
     shift
+    if [ "${1:-}" = --trend-log ]; then
+        extras=1
+        shift
+    fi
 fi
 
 if [ "${HARLOWEN_IN_NETNS:-}" != 1 ] && [ "${WINE_RECV_NO_BUILD:-}" != 1 ]; then
@@ -207,6 +213,11 @@ for rate in "${rates[@]}"; do
     if [ $gui = 1 ] && ! timeout 60 "$WINE" "$driver" start 9>&- >/dev/null 2>"$out/driver.err" &&
         ! grep -q '^login ok' "$out/readersim.log"; then
         echo "wineRecv: the reader did not log in at $rate/s (see $out)"
+        exit 1
+    fi
+    if [ $extras = 1 ] && ! { timeout 30 "$WINE" "$driver" trend 0 9>&- &&
+        timeout 30 "$WINE" "$driver" log "Z:${out//\//\\}\\gui-events.log" 9>&-; } >/dev/null 2>>"$out/driver.err"; then
+        echo "wineRecv: no trend window or event log (see $out/driver.err)"
         exit 1
     fi
     # CPU is measured over the steady part of the load: from 3 s after the

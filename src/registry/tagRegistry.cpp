@@ -79,6 +79,16 @@ TagRecord* firstNotBelow(uint32_t tagId) {
     return base + (base->tagId < tagId);
 }
 
+// Lock held. Index of the first record of tagId (of that substation, or of
+// any when substation < 0); -1 when there is none.
+int indexOf(uint32_t tagId, int32_t substation) {
+    TagRecord* const end = reg.records + reg.count;
+    for (TagRecord* p = firstNotBelow(tagId); p != end && p->tagId == tagId; ++p) {
+        if (substation < 0 || p->substation == substation) return static_cast<int>(p - reg.records);
+    }
+    return -1;
+}
+
 void bumpActive(TagRecord& r) {
     // A flooding peer must not overflow the counter.
     if (r.activeCount < INT32_MAX) ++r.activeCount;
@@ -248,16 +258,18 @@ bool tagRegistryRecord(int index, TagRecord* out) {
     return true;
 }
 
+bool tagRegistryFind(uint32_t tagId, int32_t substation, TagRow* row) {
+    RegistryLock g;
+    const int index = indexOf(tagId, substation);
+    if (index < 0) return false;
+    *row = rowOf(index);
+    return true;
+}
+
 bool tagRegistryFindAndTurn(uint32_t tagId, int32_t substation, TagRow* row) {
-    int index = -1;
     {
         RegistryLock g;
-        TagRecord* const end = reg.records + reg.count;
-        for (TagRecord* p = firstNotBelow(tagId); p != end && p->tagId == tagId; ++p) {
-            if (substation >= 0 && p->substation != substation) continue;
-            index = static_cast<int>(p - reg.records);
-            break;
-        }
+        const int index = indexOf(tagId, substation);
         if (index < 0) return false;
         reg.pageIndex = index / TAG_PAGE_ROWS;
         if (row) *row = rowOf(index);

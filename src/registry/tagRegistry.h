@@ -36,6 +36,10 @@ struct TagRegistryCounters {
 TagRegistryCounters tagRegistryCounters();
 // Copy of record index; false when there is none.
 bool tagRegistryRecord(int index, TagRecord* out);
+// Copies the row of the first record of tagId (of that substation, or of any
+// when substation < 0) to *row; false when there is none. One record's work,
+// for windows that follow one tag every second.
+bool tagRegistryFind(uint32_t tagId, int32_t substation, TagRow* row);
 // Finds the first record of tagId (of that substation, or of any when
 // substation < 0), turns the table to its page and copies its row to *row (may
 // be null). False, page unchanged, when there is none.

@@ -192,6 +192,7 @@ INT_PTR CALLBACK pageProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             return initDialog(dlg);
         case WM_COMMAND:
             if (HIWORD(wParam) == EN_CHANGE) keepWithinLimit(dlg, LOWORD(wParam));
+            if (tagTableNotify(LOWORD(wParam), HIWORD(wParam))) return TRUE;
             // The control id alone decides, whatever the notification.
             command(dlg, LOWORD(wParam));
             return TRUE;

@@ -50,3 +50,16 @@
 #define IDC_LOGIN_NAME 1301
 #define IDC_LOGIN_PASSWORD 1302
 #define IDM_LOGIN_SETTINGS 0x0110
+
+// Added to both tools: find, export, event log (system menu), the tag's trend
+// window (a double-click on a row)
+#define IDC_TOOL_ACCELERATORS 150
+#define IDD_FIND_TAG 151
+#define IDC_FIND_TAG 1311
+#define IDC_FIND_SUBSTATION 1312
+#define IDM_FIND_TAG 0x0120
+#define IDM_EXPORT_TAGS 0x0130
+#define IDM_EVENT_LOG 0x0140
+#define IDT_FIND_MARK 2
+#define IDT_EVENT_LOG 3
+#define IDT_TREND_SAMPLE 1

@@ -2,10 +2,12 @@
 
 #include "controlPage_win32.h"
 #include "resourceIds.h"
+#include "toolMenu_win32.h"
 
 namespace {
 
 HINSTANCE instance;
+HWND mainWindow;
 const ShellRole* role = &shellRoleListen;
 char title[100];
 char className[100];
@@ -29,8 +31,10 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE:
             // Nothing reads the property; the tool has always carried it.
             SetPropA(hwnd, "Quillorn__20190109_QK", reinterpret_cast<HANDLE>(1));
+            mainWindow = hwnd;
             controlPageCreate(hwnd);
             role->mainWindowCreated(hwnd);
+            toolMenuAdd(hwnd);
             return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
@@ -38,7 +42,12 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_TIMER:
+            if (toolMenuTimer(hwnd, wParam)) return 0;
+            break;
         case WM_DESTROY:
+            toolMenuRelease(hwnd);
+            mainWindow = nullptr;
             RemovePropA(hwnd, "Quillorn__20190109_QK");
             PostQuitMessage(0);
             return 0;
@@ -47,9 +56,11 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, aboutProc, 0);
                 return 0;
             }
+            if (toolMenuCommand(hwnd, LOWORD(wParam))) return 0;
             break;
         case WM_SYSCOMMAND:
             if (role->sysCommand(hwnd, UINT(wParam & 0xFFF0))) return 0;
+            if (toolMenuCommand(hwnd, UINT(wParam & 0xFFF0))) return 0;
             break;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -97,6 +108,12 @@ HWND shellCreateMainWindow(HINSTANCE inst, int showCommand, const ShellRole& r) 
 }
 
 void shellDispatch(HACCEL accelerators, MSG& msg) {
+    // The tools' own keys (Ctrl+F) act from any control of the main window,
+    // so they go to the main window itself rather than to the focus.
+    static HACCEL tools = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDC_TOOL_ACCELERATORS));
+    if (mainWindow && msg.hwnd && GetAncestor(msg.hwnd, GA_ROOT) == mainWindow &&
+        TranslateAcceleratorA(mainWindow, tools, &msg))
+        return;
     // No dialog keyboard handling for the page: Tab does not move focus.
     if (!TranslateAcceleratorA(msg.hwnd, accelerators, &msg)) {
         TranslateMessage(&msg);

@@ -65,15 +65,15 @@ std::string tagCsvText(const std::vector<TagRow>& rows) {
     return out;
 }
 
-bool tagCsvWriteFile(const std::string& path, const std::string& text, std::string* error) {
+bool tagCsvWriteFile(const std::filesystem::path& target, const std::string& text,
+                     std::string* error) {
     namespace fs = std::filesystem;
-    const fs::path target(path);
     fs::path temp = target;
     temp += ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {
-            *error = "cannot create " + temp.string();
+            *error = "cannot create " + temp.u8string();
             return false;
         }
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -82,14 +82,14 @@ bool tagCsvWriteFile(const std::string& path, const std::string& text, std::stri
             out.close();
             std::error_code ignored;
             fs::remove(temp, ignored);
-            *error = "cannot write " + temp.string();
+            *error = "cannot write " + temp.u8string();
             return false;
         }
         out.close();
         if (!out) {
             std::error_code ignored;
             fs::remove(temp, ignored);
-            *error = "cannot write " + temp.string();
+            *error = "cannot write " + temp.u8string();
             return false;
         }
     }
@@ -98,7 +98,7 @@ bool tagCsvWriteFile(const std::string& path, const std::string& text, std::stri
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        *error = "cannot replace " + path + ": " + ec.message();
+        *error = "cannot replace " + target.u8string() + ": " + ec.message();
         return false;
     }
     return true;

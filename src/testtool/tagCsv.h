@@ -3,6 +3,7 @@
 // otherwise read it as GBK), fields quoted as RFC 4180 asks, CRLF lines.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,7 @@ std::string tagCsvText(const std::vector<TagRow>& rows);
 
 // Writes text to a temporary file beside path and renames it over path, so a
 // failed write never leaves a half file under the chosen name. On failure the
-// temporary file is removed and *error says what went wrong.
-bool tagCsvWriteFile(const std::string& path, const std::string& text, std::string* error);
+// temporary file is removed and *error says what went wrong. The Win32 tools
+// pass a wide name: a narrow one is not read in the ANSI code page there.
+bool tagCsvWriteFile(const std::filesystem::path& path, const std::string& text,
+                     std::string* error);

@@ -8,17 +8,51 @@
 #include "resourceIds.h"
 #include "tagCells.h"
 #include "tagView.h"
+#include "trendWindow_win32.h"
 
 namespace {
 
 HWND page;
 HWND cells[CELL_COUNT];
 unsigned char alarm[CELL_COUNT];
+unsigned char marked[CELL_COUNT];
+HBRUSH markBrush;
+// The tag of each data row as last drawn, for a double-click.
+TagRow shown[TAG_PAGE_ROWS];
+bool shownUsed[TAG_PAGE_ROWS];
+
+struct Mark {
+    bool on = false;
+    uint32_t tagId = 0;
+    int32_t substation = -1;
+    bool matches(const TagRow& r) const {
+        return on && r.tagId == tagId && (substation < 0 || r.substation == substation);
+    }
+};
+Mark mark;
 
 void setAlarm(int cell, bool on) {
     if (alarm[cell] != on) {
         alarm[cell] = on;
         InvalidateRect(cells[cell], nullptr, FALSE);
+    }
+}
+
+void setMarked(int cell, bool on) {
+    if (marked[cell] != on) {
+        marked[cell] = on;
+        InvalidateRect(cells[cell], nullptr, FALSE);
+    }
+}
+
+// Marks the first row of the page that matches: with any substation, only the
+// record the find turned to.
+void markRows() {
+    bool done = false;
+    for (int row = 0; row < TAG_PAGE_ROWS; ++row) {
+        const bool on = !done && shownUsed[row] && mark.matches(shown[row]);
+        done |= on;
+        for (int k = 0; k < TAG_COLUMNS; ++k) setMarked(cellOfRow(row) + k, on);
     }
 }
 
@@ -43,9 +77,14 @@ void tagTableSetup(HWND p) {
     for (int c = 0; c < CELL_COUNT; ++c) {
         cells[c] = GetDlgItem(p, cellId(c));
         const LONG_PTR style = GetWindowLongPtrA(cells[c], GWL_STYLE);
-        SetWindowLongPtrA(cells[c], GWL_STYLE, style | SS_OWNERDRAW);
+        // Double-clicks reach the page as notifications.
+        SetWindowLongPtrA(cells[c], GWL_STYLE, style | SS_OWNERDRAW | SS_NOTIFY);
         alarm[c] = 0;
+        marked[c] = 0;
     }
+    for (bool& used : shownUsed) used = false;
+    mark = Mark{};
+    if (!markBrush) markBrush = CreateSolidBrush(TAG_TABLE_MARK_COLOUR);
     tagViewInstall(&cellView);
 }
 
@@ -53,6 +92,8 @@ void tagTableRelease() {
     tagViewInstall(nullptr);
     page = nullptr;
     for (HWND& h : cells) h = nullptr;
+    if (markBrush) DeleteObject(markBrush);
+    markBrush = nullptr;
 }
 
 void tagTableDraw(const DRAWITEMSTRUCT* item) {
@@ -65,7 +106,10 @@ void tagTableDraw(const DRAWITEMSTRUCT* item) {
     }
     if (cell < 0) return;
     const PageBrushes& b = controlPageBrushes();
-    const HBRUSH brush = cell < TAG_COLUMNS ? b.header : alarm[cell] ? b.alarm : b.normal;
+    const HBRUSH brush = cell < TAG_COLUMNS ? b.header
+                         : marked[cell]     ? markBrush
+                         : alarm[cell]      ? b.alarm
+                                            : b.normal;
     const RECT& rc = item->rcItem;
     const HGDIOBJ old = SelectObject(item->hDC, brush);
     PatBlt(item->hDC, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, PATCOPY);
@@ -80,6 +124,31 @@ void tagTableDraw(const DRAWITEMSTRUCT* item) {
 }
 
 bool tagTableCellAlarm(int cell) { return cell >= 0 && cell < CELL_COUNT && alarm[cell]; }
+
+void tagTableMark(uint32_t tagId, int32_t substation) {
+    mark = Mark{true, tagId, substation};
+    if (page) markRows();
+}
+
+void tagTableUnmark() {
+    mark = Mark{};
+    if (page) markRows();
+}
+
+bool tagTableCellMarked(int cell) { return cell >= 0 && cell < CELL_COUNT && marked[cell]; }
+
+bool tagTableNotify(int id, int code) {
+    if (code != STN_DBLCLK || !page) return false;
+    for (int row = 0; row < TAG_PAGE_ROWS; ++row) {
+        for (int k = 0; k < TAG_COLUMNS; ++k) {
+            if (cellId(cellOfRow(row) + k) != id) continue;
+            if (shownUsed[row])
+                trendWindowOpen(GetParent(page), shown[row].substation, shown[row].tagId);
+            return true;
+        }
+    }
+    return false;
+}
 
 void CellView::setStatus(int loggedIn, int total, int offline) {
     if (!page) return;
@@ -96,6 +165,9 @@ void CellView::setRow(int row, const TagRow& r) {
     const bool expired = tagRowExpired(r);
     for (int k = 0; k < TAG_COLUMNS; ++k) setAlarm(first + k, expired);
     for (int k = 0; k < TAG_COLUMNS; ++k) SetWindowTextA(cells[first + k], texts[k].c_str());
+    shown[row] = r;
+    shownUsed[row] = true;
+    markRows();
 }
 
 void CellView::clearRow(int row) {
@@ -105,4 +177,6 @@ void CellView::clearRow(int row) {
         setAlarm(first + k, false);
         SetWindowTextA(cells[first + k], "");
     }
+    shownUsed[row] = false;
+    markRows();
 }

@@ -65,7 +65,7 @@ TEST_F(TagRegistrySeen, FirstAndLastSeenFollowReportsAndSurviveExpiry) {
     EXPECT_EQ(tagTimeText(r[2].firstSeen), "2026-12-16T20:01:02+08:00");
 }
 
-TEST_F(TagRegistrySeen, FindTurnsToThePageOfTheTag) {
+TEST_F(TagRegistrySeen, FindLooksUpAndFindAndTurnTurnsToThePageOfTheTag) {
     for (uint32_t id = 100; id > 0; --id) report(id * 10, int32_t(id % 3));
     report(500, 0);  // a second record of tag 500 (the first is on substation 2)
     TagRow row{};
@@ -82,6 +82,14 @@ TEST_F(TagRegistrySeen, FindTurnsToThePageOfTheTag) {
         SCOPED_TRACE(testing::Message() << c.tag << "/" << c.sub);
         const int pageBefore = tagRegistryCounters().pageIndex;
         viewRecorderTake();
+        // The plain find tells the same and leaves the page and the view alone.
+        TagRow plain{};
+        EXPECT_EQ(tagRegistryFind(c.tag, c.sub, &plain), c.found);
+        EXPECT_EQ(tagRegistryCounters().pageIndex, pageBefore);
+        EXPECT_TRUE(viewRecorderTake().empty());
+        if (c.found) {
+            EXPECT_EQ(plain.index, c.index);
+        }
         EXPECT_EQ(tagRegistryFindAndTurn(c.tag, c.sub, &row), c.found);
         if (!c.found) {
             EXPECT_EQ(tagRegistryCounters().pageIndex, pageBefore);

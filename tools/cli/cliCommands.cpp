@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "tagFind.h"
+
 namespace {
 
 // The check boxes that give each light mode, so a typed mode goes through the
@@ -19,20 +21,6 @@ void checksOfMode(const std::string& mode, bool* green, bool* red, bool* buzzer)
             *buzzer = table[i][2];
         }
     }
-}
-
-// Plain decimal digits only, at most max; a find must not match a tag the
-// operator did not type.
-bool readDecimal(const std::string& text, uint64_t max, uint64_t* out) {
-    if (text.empty() || text.size() > 10) return false;
-    uint64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + uint64_t(c - '0');
-    }
-    if (v > max) return false;
-    *out = v;
-    return true;
 }
 
 PageMessage refusal(const char* text) {
@@ -81,21 +69,16 @@ CliCommand cliParseCommand(const std::string& line) {
         c.verb = CliVerb::Find;
         std::string a, b, rest;
         in >> a >> b >> rest;
-        const std::string& tag = b.empty() ? a : b;
-        uint64_t v = 0;
+        TagFindRequest r;
         if (a.empty()) {
             c.refusal = refusal("请输入要查找的标签ID");
-        } else if (!rest.empty() || !readDecimal(tag, 4294967295u, &v)) {
+        } else if (!rest.empty()) {
             c.refusal = refusal("标签ID应为十进制数");
         } else {
-            c.findTag = uint32_t(v);
-            if (!b.empty()) {
-                if (!readDecimal(a, 33, &v)) {
-                    c.refusal = refusal("分站号应为0到33");
-                } else {
-                    c.findSubstation = int32_t(v);
-                }
-            }
+            // "find TAG" or "find SUB TAG".
+            c.refusal = b.empty() ? tagFindCheck(a, "", &r) : tagFindCheck(b, a, &r);
+            c.findTag = r.tagId;
+            c.findSubstation = r.substation;
         }
     } else if (verb == "export") {
         c.verb = CliVerb::Export;

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "cliCommands.h"
-#include "cliEvents.h"
 #include "cliPage.h"
+#include "eventLog.h"
 #include "netLink.h"
 #include "pageRules.h"
 #include "secretSource.h"
 #include "tagClock.h"
 #include "tagCsv.h"
+#include "tagFind.h"
 #include "tagRegistry.h"
 #include "textCode.h"
 
@@ -57,39 +58,23 @@ void emit(const nlohmann::json& j) {
 
 // --log: one JSON line per event, appended and flushed as it happens. A file
 // that cannot be written is reported once and logging stops.
-struct EventLog {
-    std::FILE* file = nullptr;
-    bool on = false;
+struct CliLog {
+    EventLog file;
 
     void open(const std::string& path) {
         if (path.empty()) return;
-        file = std::fopen(path.c_str(), "ab");
-        on = file != nullptr;
-        if (!on)
+        if (!file.open(path))
             std::fprintf(stderr, "harlowen-cli: cannot open the log %s; not logging\n",
                          path.c_str());
     }
     void write(const nlohmann::json& j) {
-        if (!on) return;
-        const std::string line = j.dump() + "\n";
-        if (std::fwrite(line.data(), 1, line.size(), file) != line.size() ||
-            std::fflush(file) != 0) {
+        if (!file.write(j) && file.takeFailure())
             std::fprintf(stderr, "harlowen-cli: cannot write the log; not logging any more\n");
-            on = false;
-        }
-    }
-    ~EventLog() {
-        if (file) std::fclose(file);
     }
 };
 
-nlohmann::json stamped(nlohmann::json j, const TagTime& t) {
-    j["time"] = tagTimeText(t);
-    return j;
-}
-
 // An event for scripts: on standard output with --json, in the log with --log.
-void event(const CliOptions& o, EventLog& log, const nlohmann::json& j) {
+void event(const CliOptions& o, CliLog& log, const nlohmann::json& j) {
     if (o.json) emit(j);
     log.write(j);
 }
@@ -123,23 +108,12 @@ void emitTick(const std::vector<TagRow>& rows) {
     TagRegistryCounters c = tagRegistryCounters();
     nlohmann::json list = nlohmann::json::array();
     for (const TagRow& r : rows) list.push_back(rowJson(r));
-    emit(stamped({{"event", "tick"},
-                  {"loggedIn", netLoggedIn() != 0},
-                  {"total", c.count},
-                  {"offline", c.offlineCount},
-                  {"rows", list}},
-                 tagClockNow()));
-}
-
-void tagEvents(const CliOptions& o, EventLog& log, const std::vector<TagRow>& rows,
-               CliSeenStates& seen) {
-    for (const CliTagEvent& e : cliTagEvents(rows, tagClockNow(), seen)) {
-        event(o, log,
-              stamped({{"event", cliTagEventName(e.kind)},
-                       {"substation", e.substation},
-                       {"tagId", e.tagId}},
-                      e.time));
-    }
+    emit(eventStamped({{"event", "tick"},
+                       {"loggedIn", netLoggedIn() != 0},
+                       {"total", c.count},
+                       {"offline", c.offlineCount},
+                       {"rows", list}},
+                      tagClockNow()));
 }
 
 // What a find or an export tells the terminal user below the page (the
@@ -184,7 +158,7 @@ void renderPage(const std::string& title) {
 void refuse(const CliOptions& o, const std::string& text) {
     const std::string shown = textToUtf8(text);
     if (o.json) {
-        emit(stamped({{"event", "error"}, {"message", shown}}, tagClockNow()));
+        emit(eventStamped({{"event", "error"}, {"message", shown}}, tagClockNow()));
     } else {
         std::fprintf(stderr, "%s\n", shown.c_str());
     }
@@ -197,12 +171,11 @@ void find(const CliOptions& o, const CliCommand& c) {
         nlohmann::json j = {{"event", "find"}, {"tagId", c.findTag}, {"found", found}};
         if (c.findSubstation >= 0) j["substation"] = c.findSubstation;
         if (found) j["row"] = rowJson(row);
-        emit(stamped(j, tagClockNow()));
+        emit(eventStamped(j, tagClockNow()));
         return;
     }
     if (!found) {
-        notice = "没有找到标签 " + std::to_string(c.findTag);
-        if (c.findSubstation >= 0) notice += "（分站 " + std::to_string(c.findSubstation) + "）";
+        notice = tagFindNotFoundText(TagFindRequest{c.findTag, c.findSubstation});
         return;
     }
     std::string t[TAG_COLUMNS];
@@ -222,8 +195,9 @@ void exportTags(const CliOptions& o, const CliCommand& c) {
         return;
     }
     if (o.json) {
-        emit(stamped({{"event", "export"}, {"file", textToUtf8(c.text)}, {"records", rows.size()}},
-                     tagClockNow()));
+        emit(eventStamped(
+            {{"event", "export"}, {"file", textToUtf8(c.text)}, {"records", rows.size()}},
+            tagClockNow()));
     } else {
         notice = "已导出 " + std::to_string(rows.size()) + " 条记录到 " + c.text;
     }
@@ -291,13 +265,11 @@ int cliRun(const CliOptions& o) {
     const auto start = Clock::now();
     auto nextTick = start + std::chrono::seconds(1);
     CallState call;
-    EventLog log;
+    CliLog log;
     log.open(o.logPath);
-    CliSeenStates seen;
     // As a fresh link stands; a reader quicker than this loop still shows.
-    int loggedIn = 0;
-    uint8_t states[NET_SUBSTATIONS];
-    for (uint8_t& s : states) s = 2;
+    EventWatch watch;
+    std::vector<nlohmann::json> events;
     bool running = true;
     if (!o.json) renderPage(o.title);
 
@@ -324,32 +296,22 @@ int cliRun(const CliOptions& o) {
             netTick();
             if (call.active)
                 netCmdLabelAlarm(call.call.substation, call.call.tagId, call.call.lightMode, 5);
-            if (o.json || log.on) {
+            if (o.json || log.file.on()) {
                 std::vector<TagRow> rows;
                 tagRegistrySnapshot(rows);
-                tagEvents(o, log, rows, seen);
+                watch.tags(rows, tagClockNow(), events);
+                for (const nlohmann::json& e : events) event(o, log, e);
+                events.clear();
                 if (o.json) emitTick(rows);
             }
             redraw = true;
         }
 
-        int nowLoggedIn = netLoggedIn();
-        if (nowLoggedIn != loggedIn) {
-            loggedIn = nowLoggedIn;
-            event(o, log, stamped({{"event", loggedIn ? "login" : "logout"}}, tagClockNow()));
-        }
-        bool changed = false;
-        for (int s = 0; s < NET_SUBSTATIONS; ++s) {
-            uint8_t v = netSubstationState(s);
-            changed |= v != states[s];
-            states[s] = v;
-        }
-        if (changed) {
-            event(o, log,
-                  stamped({{"event", "substations"},
-                           {"states", std::vector<int>(states, states + NET_SUBSTATIONS)}},
-                          tagClockNow()));
-        }
+        uint8_t states[NET_SUBSTATIONS];
+        for (int s = 0; s < NET_SUBSTATIONS; ++s) states[s] = netSubstationState(s);
+        watch.link(netLoggedIn(), states, NET_SUBSTATIONS, tagClockNow(), events);
+        for (const nlohmann::json& e : events) event(o, log, e);
+        events.clear();
         if (redraw && !o.json) renderPage(o.title);
     }
     tagRegistryFreeze();

@@ -1,6 +1,7 @@
 // harlowen-run-driver: moves a running test tool from outside its process
 // for scripts/run when there is no one at the screen. Commands:
-//   wait-window | start [A.B.C.D] | details | about | close DIALOG-CAPTION | quit
+//   wait-window | start [A.B.C.D] | details | about | close DIALOG-CAPTION |
+//   find TAG | trend ROW | log FILE | quit
 // Each waits for its effect within a bound and exits 0, or prints why not
 // and exits 1.
 #include <windows.h>
@@ -8,10 +9,12 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "driverWindow_win32.h"
 #include "resourceIds.h"
+#include "tagCells.h"
 
 namespace {
 
@@ -74,16 +77,85 @@ int closeDialog(const char* caption) {
                : tool.fail("the dialog stayed open");
 }
 
+// The modal dialog of that caption, once it shows (5 s bound).
+HWND dialogOf(const char* caption) {
+    HWND dlg = nullptr;
+    driverWaitFor([&] { return (dlg = FindWindowA("#32770", caption)) != nullptr; }, 5000);
+    return dlg;
+}
+
+int pressOk(HWND dlg) {
+    PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    return driverWaitFor([&] { return !IsWindow(dlg); }, 5000)
+               ? 0
+               : tool.fail("the dialog stayed open");
+}
+
+int findTag(const char* tag) {
+    PostMessageA(tool.mainWindow(), WM_SYSCOMMAND, IDM_FIND_TAG, 0);
+    HWND dlg = dialogOf("查找标签");
+    if (!dlg) return tool.fail("no find dialog");
+    SetDlgItemTextA(dlg, IDC_FIND_TAG, tag);
+    return pressOk(dlg);
+}
+
+int openTrend(int row) {
+    // As a double-click on the row's first cell tells the page.
+    const int id = cellId(TAG_COLUMNS * (row + 1));
+    PostMessageA(tool.page(), WM_COMMAND, MAKEWPARAM(id, STN_DBLCLK),
+                 reinterpret_cast<LPARAM>(GetDlgItem(tool.page(), id)));
+    if (!driverWaitFor([] { return FindWindowA("HarlowenTagTrend", nullptr) != nullptr; }, 5000))
+        return tool.fail("no trend window");
+    return 0;
+}
+
+// The edit box somewhere inside control (itself, a child or a grandchild).
+HWND editInside(HWND control) {
+    if (!control) return nullptr;
+    char cls[16] = {};
+    GetClassNameA(control, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Edit") == 0) return control;
+    HWND found = nullptr;
+    EnumChildWindows(
+        control,
+        [](HWND w, LPARAM out) {
+            char c[16] = {};
+            GetClassNameA(w, c, sizeof c);
+            if (lstrcmpiA(c, "Edit") != 0) return TRUE;
+            *reinterpret_cast<HWND*>(out) = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The standard save dialog: its file name box is edt1 in the old style and
+// inside cmb13 in the Explorer style.
+int logTo(const char* file) {
+    PostMessageA(tool.mainWindow(), WM_SYSCOMMAND, IDM_EVENT_LOG, 0);
+    HWND dlg = dialogOf("记录事件到文件");
+    if (!dlg) return tool.fail("no save dialog");
+    HWND box = editInside(GetDlgItem(dlg, 0x480));
+    if (!box) box = editInside(GetDlgItem(dlg, 0x47c));
+    if (!box) return tool.fail("no file name box");
+    SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file));
+    return pressOk(dlg);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return tool.run(argc, argv,
-                    "usage: wait-window | start [A.B.C.D] | details | about | close CAPTION | quit",
+                    "usage: wait-window | start [A.B.C.D] | details | about | close CAPTION | "
+                    "find TAG | trend ROW | log FILE | quit",
                     [](const std::string& cmd, int argc, char** argv) {
                         if (cmd == "start") return start(argc > 2 ? argv[2] : nullptr);
                         if (cmd == "details") return details();
                         if (cmd == "about") return about();
                         if (cmd == "close" && argc > 2) return closeDialog(argv[2]);
+                        if (cmd == "find" && argc > 2) return findTag(argv[2]);
+                        if (cmd == "trend" && argc > 2) return openTrend(std::atoi(argv[2]));
+                        if (cmd == "log" && argc > 2) return logTo(argv[2]);
                         return tool.fail("unknown command");
                     });
 }

@@ -15,6 +15,7 @@
 #include "cliCommands.h"
 #include "cliEvents.h"
 #include "cliPage.h"
+#include "netAnswers.h"
 #include "netLink.h"
 #include "pageRules.h"
 #include "secretSource.h"
@@ -141,6 +142,36 @@ void tagEvents(const CliOptions& o, EventLog& log, const std::vector<TagRow>& ro
                       e.time));
     }
 }
+
+// The reader's answers to calls and short messages, handed from the receive
+// thread to the loop with the time they came.
+class AnswerQueue final : public NetAnswerObserver {
+  public:
+    void answered(const NetAnswer& a) override {
+        std::lock_guard<std::mutex> g(lock_);
+        answers_.push_back({a.kind, a.accepted, tagClockNow()});
+    }
+    void tell(const CliOptions& o, EventLog& log) {
+        std::vector<Stamped> answers;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            answers.swap(answers_);
+        }
+        for (const Stamped& a : answers) {
+            const char* name = a.kind == NetAnswerKind::Call ? "callAnswer" : "smsAnswer";
+            event(o, log, stamped({{"event", name}, {"accepted", a.accepted}}, a.time));
+        }
+    }
+
+  private:
+    struct Stamped {
+        NetAnswerKind kind;
+        bool accepted;
+        TagTime time;
+    };
+    std::mutex lock_;
+    std::vector<Stamped> answers_;
+};
 
 // What a find or an export tells the terminal user below the page (the
 // terminal's code page, like the page itself).
@@ -294,6 +325,8 @@ int cliRun(const CliOptions& o) {
     EventLog log;
     log.open(o.logPath);
     CliSeenStates seen;
+    AnswerQueue answers;
+    netAnswerObserverInstall(&answers);
     // As a fresh link stands; a reader quicker than this loop still shows.
     int loggedIn = 0;
     uint8_t states[NET_SUBSTATIONS];
@@ -333,6 +366,7 @@ int cliRun(const CliOptions& o) {
             redraw = true;
         }
 
+        answers.tell(o, log);
         int nowLoggedIn = netLoggedIn();
         if (nowLoggedIn != loggedIn) {
             loggedIn = nowLoggedIn;
@@ -354,6 +388,8 @@ int cliRun(const CliOptions& o) {
     }
     tagRegistryFreeze();
     netClose();
+    netAnswerObserverInstall(nullptr);
+    answers.tell(o, log);
     return 0;
 }
 

@@ -20,7 +20,8 @@ class NetAnswerObserver {
 };
 
 // The observer told from now on; nullptr installs the one that does nothing.
-// The observer must outlive its installation.
+// The observer must outlive its installation and every link open meanwhile
+// (the receive thread may be telling it until netClose returns).
 void netAnswerObserverInstall(NetAnswerObserver* observer);
 
 // Receive thread: tells the installed observer of a (kind not None). Never

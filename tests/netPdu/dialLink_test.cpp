@@ -126,6 +126,8 @@ class DialLink : public ::testing::Test {
     }
 
     TraceCapture trace_;
+    // Outlives the link TearDown closes: the receive thread may still tell it.
+    AnswerRecorder answers_;
     ReaderPeer reader_;
     NetAddr tool_{};
 };
@@ -365,7 +367,6 @@ TEST_F(DialLink, CommandsTakeTheReaderVersionAtSending) {
 }
 
 TEST_F(DialLink, AnswersOfTheReaderAreTold) {
-    AnswerRecorder answers;
     openToPeer();
     // Told with either version byte, logged in or not.
     reader_.send(tool_, 2, LABEL_ALARM_REJ, {});
@@ -378,11 +379,10 @@ TEST_F(DialLink, AnswersOfTheReaderAreTold) {
                                           {NetAnswerKind::Call, true, kLoopback},  // the barrier
                                           {NetAnswerKind::Sms, false, kLoopback},
                                           {NetAnswerKind::Call, true, kLoopback}};
-    EXPECT_EQ(answersSeen(answers.waitFor(want.size())), want);
+    EXPECT_EQ(answersSeen(answers_.waitFor(want.size())), want);
 }
 
 TEST_F(DialLink, AnswersFromAnotherAddressOnlyLeaveTraces) {
-    AnswerRecorder answers;
     // The reader is at 127.0.0.9; the peer gets what the tool sends it.
     netSendSetHook([](const uint8_t* frame, size_t len, NetAddr) {
         netSocketSendTo(netLinkState.linkSocket.load(), frame, len, netAddrUnpack(readerPort4099));
@@ -394,7 +394,7 @@ TEST_F(DialLink, AnswersFromAnotherAddressOnlyLeaveTraces) {
     for (uint8_t type : {LABEL_ALARM_REJ, SMS_ACK, SMS_REJ}) reader_.send(tool_, 4, type, {});
     barrier();
     closeWithin(10);  // the receive thread has told all it was going to
-    EXPECT_TRUE(answers.waitFor(1, std::chrono::milliseconds(0)).empty());
+    EXPECT_TRUE(answers_.waitFor(1, std::chrono::milliseconds(0)).empty());
     for (const char* t : {"rcv label alarm rej.\r\n", "rcv sms ack.\r\n", "rcv sms rej.\r\n"})
         EXPECT_EQ(trace_.count(t), 1u) << t;
 }

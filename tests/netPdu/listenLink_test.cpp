@@ -121,6 +121,8 @@ class ListenLink : public ::testing::Test {
     }
 
     TraceCapture trace_;
+    // Outlives the link TearDown closes: the receive thread may still tell it.
+    AnswerRecorder answers_;
     ReaderPeer reader_;
     NetAddr tool_{};
 };
@@ -395,7 +397,6 @@ TEST_F(ListenLink, CallsAndShortMessagesGoToTheReader) {
 }
 
 TEST_F(ListenLink, AnswersOfTheAuthenticatedReaderAreTold) {
-    AnswerRecorder answers;
     // Before any login no reader is accepted: traces only.
     reader_.send(tool_, 4, CP_LABEL_ALARM_ACK, {});
     barrier();
@@ -410,7 +411,7 @@ TEST_F(ListenLink, AnswersOfTheAuthenticatedReaderAreTold) {
                                                 {NetAnswerKind::Sms, false, kLoopback},
                                                 {NetAnswerKind::Sms, true, kLoopback}};
     // The first is the short-message answer the login's barrier sends.
-    EXPECT_EQ(answersSeen(answers.waitFor(fromReader.size())), fromReader);
+    EXPECT_EQ(answersSeen(answers_.waitFor(fromReader.size())), fromReader);
 
     if (!otherLoopbackSenderWorks()) GTEST_SKIP() << kNoOtherSender;
     ReaderPeer other(kOtherLoopback);
@@ -419,7 +420,7 @@ TEST_F(ListenLink, AnswersOfTheAuthenticatedReaderAreTold) {
     reader_.send(tool_, 4, CP_LABEL_ALARM_REJ, {});
     std::vector<AnswerSeen> all = fromReader;
     all.push_back({NetAnswerKind::Call, false, kLoopback});
-    EXPECT_EQ(answersSeen(answers.waitFor(all.size())), all);
+    EXPECT_EQ(answersSeen(answers_.waitFor(all.size())), all);
     EXPECT_EQ(trace_.count("cp rcv sms rej.\r\n"), 2u) << "another address still leaves its trace";
 }
 

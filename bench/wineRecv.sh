@@ -78,6 +78,9 @@ else
 fi
 out=$repo/build/wine-recv
 mkdir -p "$out"
+# The GUI tool starts from its defaults (port 8800), whatever an earlier run
+# of it remembered: its settings live in the run's folder, emptied per rate.
+export HARLOWEN_SETTINGS_DIR="Z:${out//\//\\}\\settings"
 hz=$(getconf CLK_TCK)
 
 listener_pid=""

@@ -8,6 +8,7 @@
 #include "dbgTrace.h"
 #include "fuzzLink.h"
 #include "fuzzTarget.h"
+#include "netAnswers.h"
 #include "netClock.h"
 #include "netCrc16.h"
 #include "netFrame.h"
@@ -29,6 +30,17 @@ class RowCheck final : public TagView {
     void clearRow(int row) override { FUZZ_CHECK(row >= 0 && row < TAG_PAGE_ROWS); }
 };
 RowCheck rowCheck;
+
+// Answers are told only from the accepted reader: FUZZ_READER, or FUZZ_OTHER
+// once it has logged in to the listening role.
+class AnswerCheck final : public NetAnswerObserver {
+  public:
+    void answered(const NetAnswer& a) override {
+        FUZZ_CHECK(a.kind == NetAnswerKind::Call || a.kind == NetAnswerKind::Sms);
+        FUZZ_CHECK(netFromPeer(a.from));
+    }
+};
+AnswerCheck answerCheck;
 
 // The largest frame either role sends is the listening role's login answer.
 constexpr size_t kLargestSent = NET_HEADER_LEN + NET_LOGIN_ACK_LEN;
@@ -120,6 +132,7 @@ void checkRegistry() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dbgTraceSetSink(traceSink);
     tagViewInstall(&rowCheck);
+    netAnswerObserverInstall(&answerCheck);
     netSendSetHook(checkSent);
     netRandomSetSource(fuzzChallenge);
     netClockSetSource(fixedTime);

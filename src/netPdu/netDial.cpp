@@ -26,7 +26,9 @@ bool newerReader() { return netLinkState.readerVersion.load() >= NET_VERSION_4; 
 using Handler = void (*)(NetAddr from, uint8_t version, const uint8_t* p, size_t len);
 struct Entry {
     Handler handle;
-    bool fromReaderOnly;  // only from the reader's IPv4 address, any port
+    bool fromReaderOnly;                         // only from the reader's IPv4 address, any port
+    NetAnswerKind answer = NetAnswerKind::None;  // told when from the reader
+    bool accepted = false;
 };
 
 void loginAck(NetAddr from, uint8_t version, const uint8_t* p, size_t len) {
@@ -51,28 +53,31 @@ void smsAck(NetAddr, uint8_t, const uint8_t*, size_t) { dbgTrace("rcv sms ack.\r
 void smsRej(NetAddr, uint8_t, const uint8_t*, size_t) { dbgTrace("rcv sms rej.\r\n"); }
 
 const Entry kDispatch[LINK_REQ - LOGIN_ACK + 1] = {
-    {loginAck, true},        // 0x02 LOGIN_ACK
-    {tagReport, true},       // 0x03 TAG_REPORT
-    {nullptr, false},        // 0x04
-    {heartBeatAck, true},    // 0x05 HEART_BEAT_ACK
-    {nullptr, false},        // 0x06
-    {labelAlarmAck, false},  // 0x07 LABEL_ALARM_ACK
-    {labelAlarmRej, false},  // 0x08 LABEL_ALARM_REJ
-    {nullptr, false},        // 0x09
-    {smsAck, false},         // 0x0A SMS_ACK
-    {smsRej, false},         // 0x0B SMS_REJ
-    {nullptr, false},        // 0x0C
-    {nullptr, false},        // 0x0D
-    {nullptr, false},        // 0x0E
-    {linkReq, true},         // 0x0F LINK_REQ
+    {loginAck, true},                                    // 0x02 LOGIN_ACK
+    {tagReport, true},                                   // 0x03 TAG_REPORT
+    {nullptr, false},                                    // 0x04
+    {heartBeatAck, true},                                // 0x05 HEART_BEAT_ACK
+    {nullptr, false},                                    // 0x06
+    {labelAlarmAck, false, NetAnswerKind::Call, true},   // 0x07 LABEL_ALARM_ACK
+    {labelAlarmRej, false, NetAnswerKind::Call, false},  // 0x08 LABEL_ALARM_REJ
+    {nullptr, false},                                    // 0x09
+    {smsAck, false, NetAnswerKind::Sms, true},           // 0x0A SMS_ACK
+    {smsRej, false, NetAnswerKind::Sms, false},          // 0x0B SMS_REJ
+    {nullptr, false},                                    // 0x0C
+    {nullptr, false},                                    // 0x0D
+    {nullptr, false},                                    // 0x0E
+    {linkReq, true},                                     // 0x0F LINK_REQ
 };
 
-void dispatch(NetAddr from, const uint8_t* frame, size_t n) {
+NetAnswer dispatch(NetAddr from, const uint8_t* frame, size_t n) {
     uint8_t type = netFrameType(frame);
-    if (type < LOGIN_ACK || type > LINK_REQ) return;
+    if (type < LOGIN_ACK || type > LINK_REQ) return {};
     const Entry& e = kDispatch[type - LOGIN_ACK];
-    if (!e.handle || (e.fromReaderOnly && !netFromPeer(from))) return;
+    if (!e.handle || (e.fromReaderOnly && !netFromPeer(from))) return {};
     e.handle(from, netFrameVersion(frame), netFramePayload(frame), n - NET_HEADER_LEN);
+    // Anyone's answer leaves its trace; only the reader's is told.
+    if (e.answer == NetAnswerKind::None || !netFromPeer(from)) return {};
+    return {e.answer, e.accepted, from};
 }
 
 NetCommandCodes commandCodes() {

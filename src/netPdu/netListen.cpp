@@ -45,6 +45,8 @@ using Handler = void (*)(NetAddr from, const uint8_t* p, size_t len);
 struct Entry {
     Handler handle;
     bool fromPeerOnly;  // only from the IPv4 address of the last authenticated reader
+    NetAnswerKind answer = NetAnswerKind::None;  // told when from that reader
+    bool accepted = false;
 };
 
 void tagReport(NetAddr, const uint8_t* p, size_t len) {
@@ -56,27 +58,30 @@ void smsAck(NetAddr, const uint8_t*, size_t) { dbgTrace("cp rcv sms ack.\r\n"); 
 void smsRej(NetAddr, const uint8_t*, size_t) { dbgTrace("cp rcv sms rej.\r\n"); }
 
 const Entry kDispatch[CP_SMS_REJ - CP_LOGIN_REQ + 1] = {
-    {netCmdCPLoginAck, false},     // 0x20 CP_LOGIN_REQ
-    {nullptr, false},              // 0x21
-    {netCmdCPAuthAck, false},      // 0x22 CP_AUTH_REQ
-    {nullptr, false},              // 0x23
-    {tagReport, true},             // 0x24 CP_TAG_REPORT
-    {netCmdCPHeartBeatAck, true},  // 0x25 CP_HEART_BEAT_REQ
-    {nullptr, false},              // 0x26
-    {nullptr, false},              // 0x27
-    {labelAlarmAck, false},        // 0x28 CP_LABEL_ALARM_ACK
-    {labelAlarmRej, false},        // 0x29 CP_LABEL_ALARM_REJ
-    {nullptr, false},              // 0x2A
-    {smsAck, false},               // 0x2B CP_SMS_ACK
-    {smsRej, false},               // 0x2C CP_SMS_REJ
+    {netCmdCPLoginAck, false},                           // 0x20 CP_LOGIN_REQ
+    {nullptr, false},                                    // 0x21
+    {netCmdCPAuthAck, false},                            // 0x22 CP_AUTH_REQ
+    {nullptr, false},                                    // 0x23
+    {tagReport, true},                                   // 0x24 CP_TAG_REPORT
+    {netCmdCPHeartBeatAck, true},                        // 0x25 CP_HEART_BEAT_REQ
+    {nullptr, false},                                    // 0x26
+    {nullptr, false},                                    // 0x27
+    {labelAlarmAck, false, NetAnswerKind::Call, true},   // 0x28 CP_LABEL_ALARM_ACK
+    {labelAlarmRej, false, NetAnswerKind::Call, false},  // 0x29 CP_LABEL_ALARM_REJ
+    {nullptr, false},                                    // 0x2A
+    {smsAck, false, NetAnswerKind::Sms, true},           // 0x2B CP_SMS_ACK
+    {smsRej, false, NetAnswerKind::Sms, false},          // 0x2C CP_SMS_REJ
 };
 
-void dispatch(NetAddr from, const uint8_t* frame, size_t n) {
+NetAnswer dispatch(NetAddr from, const uint8_t* frame, size_t n) {
     uint8_t type = netFrameType(frame);
-    if (type < CP_LOGIN_REQ || type > CP_SMS_REJ) return;
+    if (type < CP_LOGIN_REQ || type > CP_SMS_REJ) return {};
     const Entry& e = kDispatch[type - CP_LOGIN_REQ];
-    if (!e.handle || (e.fromPeerOnly && !netFromPeer(from))) return;
+    if (!e.handle || (e.fromPeerOnly && !netFromPeer(from))) return {};
     e.handle(from, netFramePayload(frame), n - NET_HEADER_LEN);
+    // Anyone's answer leaves its trace; only the reader's is told.
+    if (e.answer == NetAnswerKind::None || !netFromPeer(from)) return {};
+    return {e.answer, e.accepted, from};
 }
 
 NetCommandCodes commandCodes() { return {NET_VERSION_4, CP_LABEL_ALARM, CP_SMS}; }

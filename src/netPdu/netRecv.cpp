@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "dbgTrace.h"
+#include "netAnswers.h"
 #include "netFrame.h"
 #include "netLink.h"
 #include "netMessages.h"
@@ -55,8 +56,12 @@ void netRecvProcess() {
 void netRecvHandle(const uint8_t* buf, size_t n, NetAddr from) {
     const NetRole* role = netRole();
     if (!role || netFrameCheck(buf, n, *role->codes) != NetFrameCheck::Ok) return;
-    NetLinkLock g(netLinkState.lock);
-    role->dispatch(from, buf, n);
+    NetAnswer answer;
+    {
+        NetLinkLock g(netLinkState.lock);
+        answer = role->dispatch(from, buf, n);
+    }
+    netAnswerTell(answer);
 }
 
 void netTagReportHandOver(const uint8_t* p, size_t len, size_t layout) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "netAnswers.h"
 #include "netFrame.h"
 #include "netLinkState.h"
 
@@ -18,8 +19,10 @@ struct NetCommandCodes {
 
 struct NetRole {
     const NetRoleCodes* codes;
-    // A frame that passed netFrameCheck, n bytes, from its sender. Link lock held.
-    void (*dispatch)(NetAddr from, const uint8_t* frame, size_t n);
+    // A frame that passed netFrameCheck, n bytes, from its sender. Link lock
+    // held. Returns the reader's answer to tell once the lock is let go (kind
+    // None: nothing to tell).
+    NetAnswer (*dispatch)(NetAddr from, const uint8_t* frame, size_t n);
     // Read at each send. Link lock held.
     NetCommandCodes (*commandCodes)();
     // The one-second housekeeping. Link lock held.

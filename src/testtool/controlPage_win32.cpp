@@ -11,6 +11,7 @@
 #include "loginSettings.h"  // clipGbk
 #include "netLink.h"
 #include "resourceIds.h"
+#include "settingsFile_win32.h"
 #include "shell_win32.h"
 #include "tagRegistry.h"
 #include "tagTable_win32.h"
@@ -144,15 +145,27 @@ BOOL initDialog(HWND dlg) {
     page.brushes.normal = CreateSolidBrush(RGB(255, 255, 255));
     page.brushes.face = CreateSolidBrush(RGB(240, 240, 240));
     pageInitControls(page.state, controls, *shellRole().page);
+    pageSettingsApply(settingsLoad(shellRole().program), controls, *shellRole().page);
     return TRUE;
+}
+
+// A Start that opened the link: its inputs are the ones to offer next time.
+void rememberInputs(PageControls& controls) {
+    const char* program = shellRole().program;
+    ToolSettings s = settingsLoad(program);
+    pageSettingsTake(s, controls, *shellRole().page);
+    settingsSave(program, s);
 }
 
 void command(HWND dlg, int id) {
     DialogControls controls(dlg);
     switch (id) {
-        case IDC_START:
+        case IDC_START: {
+            const bool wasRunning = page.state.running;
             pageStartStop(page.state, controls, *shellRole().page);
+            if (!wasRunning && page.state.running) rememberInputs(controls);
             break;
+        }
         case IDC_CALL:
             pageCallButton(page.state, controls);
             break;

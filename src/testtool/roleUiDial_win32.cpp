@@ -20,4 +20,4 @@ bool sysCommand(HWND main, UINT command) {
 
 }  // namespace
 
-const ShellRole shellRoleDial = {&pageRoleDial, mainWindowCreated, sysCommand};
+const ShellRole shellRoleDial = {&pageRoleDial, mainWindowCreated, sysCommand, "harlowen-dial"};

@@ -6,4 +6,5 @@ void mainWindowCreated(HWND) {}
 bool sysCommand(HWND, UINT) { return false; }
 }  // namespace
 
-const ShellRole shellRoleListen = {&pageRoleListen, mainWindowCreated, sysCommand};
+const ShellRole shellRoleListen = {&pageRoleListen, mainWindowCreated, sysCommand,
+                                   "harlowen-listen"};

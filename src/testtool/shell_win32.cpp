@@ -2,6 +2,7 @@
 
 #include "controlPage_win32.h"
 #include "resourceIds.h"
+#include "settingsFile_win32.h"
 #include "toolMenu_win32.h"
 
 namespace {
@@ -45,12 +46,17 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (toolMenuTimer(hwnd, wParam)) return 0;
             break;
-        case WM_DESTROY:
+        case WM_DESTROY: {
             toolMenuRelease(hwnd);
             mainWindow = nullptr;
+            // The inputs as the last Start left them, the place as it is now.
+            ToolSettings s = settingsLoad(role->program);
+            settingsTakePlace(hwnd, s);
+            settingsSave(role->program, s);
             RemovePropA(hwnd, "Quillorn__20190109_QK");
             PostQuitMessage(0);
             return 0;
+        }
         case WM_COMMAND:
             if (LOWORD(wParam) == IDM_ABOUT) {
                 DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, aboutProc, 0);
@@ -102,6 +108,7 @@ HWND shellCreateMainWindow(HINSTANCE inst, int showCommand, const ShellRole& r) 
         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CW_USEDEFAULT, 0,
         shellScaled(958), shellScaled(649), nullptr, nullptr, inst, nullptr);
     if (!hwnd) return nullptr;
+    settingsPlaceWindow(hwnd, settingsLoad(r.program));
     ShowWindow(hwnd, showCommand);
     UpdateWindow(hwnd);
     return hwnd;

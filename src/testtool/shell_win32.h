@@ -12,6 +12,7 @@ struct ShellRole {
     void (*mainWindowCreated)(HWND main);
     // A system-menu command of the role; true when handled.
     bool (*sysCommand)(HWND main, UINT command);
+    const char* program;  // names its settings file
 };
 extern const ShellRole shellRoleListen;
 extern const ShellRole shellRoleDial;

@@ -7,6 +7,7 @@
 #include "controlPage_win32.h"
 #include "eventLog.h"
 #include "findDialog_win32.h"
+#include "netAnswers.h"
 #include "netLinkState.h"
 #include "pageRules.h"
 #include "resourceIds.h"
@@ -28,6 +29,17 @@ struct LogState {
     int looks = 0;
 };
 LogState logState;
+
+// The reader's answers to calls and short messages, the same lines as
+// harlowen-cli's; the log drops them while it is off.
+class AnswerLines final : public NetAnswerObserver {
+  public:
+    void answered(const NetAnswer& a) override {
+        eventLogRecord({{"event", a.kind == NetAnswerKind::Call ? "callAnswer" : "smsAnswer"},
+                        {"accepted", a.accepted}});
+    }
+};
+AnswerLines answerLines;
 
 // "标签列表-20261216-214500.csv": the clock's date and time in the name, so
 // exports of one site never overwrite each other by default.
@@ -134,6 +146,7 @@ void toolMenuAdd(HWND main) {
     AppendMenuA(menu, MF_STRING, IDM_FIND_TAG, "查找标签...\tCtrl+F");
     AppendMenuA(menu, MF_STRING, IDM_EXPORT_TAGS, "导出标签列表...");
     AppendMenuA(menu, MF_STRING, IDM_EVENT_LOG, "记录事件到文件...");
+    netAnswerObserverInstall(&answerLines);
 }
 
 bool toolMenuCommand(HWND main, UINT command) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "answerRecorder.h"
 #include "bytes.h"
 #include "netClock.h"
 #include "netDial.h"
@@ -125,6 +126,8 @@ class DialLink : public ::testing::Test {
     }
 
     TraceCapture trace_;
+    // Outlives the link TearDown closes: the receive thread may still tell it.
+    AnswerRecorder answers_;
     ReaderPeer reader_;
     NetAddr tool_{};
 };
@@ -359,6 +362,39 @@ TEST_F(DialLink, CommandsTakeTheReaderVersionAtSending) {
 
     for (uint8_t type : {LABEL_ALARM_REJ, SMS_ACK, SMS_REJ}) reader_.send(tool_, 4, type, {});
     barrier();
+    for (const char* t : {"rcv label alarm rej.\r\n", "rcv sms ack.\r\n", "rcv sms rej.\r\n"})
+        EXPECT_EQ(trace_.count(t), 1u) << t;
+}
+
+TEST_F(DialLink, AnswersOfTheReaderAreTold) {
+    openToPeer();
+    // Told with either version byte, logged in or not.
+    reader_.send(tool_, 2, LABEL_ALARM_REJ, {});
+    reader_.send(tool_, 4, SMS_ACK, {});
+    loginAck(reader_, 4);
+    reader_.send(tool_, 4, SMS_REJ, {1});
+    reader_.send(tool_, 2, LABEL_ALARM_ACK, {});
+    const std::vector<AnswerSeen> want = {{NetAnswerKind::Call, false, kLoopback},
+                                          {NetAnswerKind::Sms, true, kLoopback},
+                                          {NetAnswerKind::Call, true, kLoopback},  // the barrier
+                                          {NetAnswerKind::Sms, false, kLoopback},
+                                          {NetAnswerKind::Call, true, kLoopback}};
+    EXPECT_EQ(answersSeen(answers_.waitFor(want.size())), want);
+}
+
+TEST_F(DialLink, AnswersFromAnotherAddressOnlyLeaveTraces) {
+    // The reader is at 127.0.0.9; the peer gets what the tool sends it.
+    netSendSetHook([](const uint8_t* frame, size_t len, NetAddr) {
+        netSocketSendTo(netLinkState.linkSocket.load(), frame, len, netAddrUnpack(readerPort4099));
+    });
+    netClientOpen("127.0.0.9");
+    Datagram d;
+    ASSERT_TRUE(reader_.receive(&d));
+    tool_ = d.from;
+    for (uint8_t type : {LABEL_ALARM_REJ, SMS_ACK, SMS_REJ}) reader_.send(tool_, 4, type, {});
+    barrier();
+    closeWithin(10);  // the receive thread has told all it was going to
+    EXPECT_TRUE(answers_.waitFor(1, std::chrono::milliseconds(0)).empty());
     for (const char* t : {"rcv label alarm rej.\r\n", "rcv sms ack.\r\n", "rcv sms rej.\r\n"})
         EXPECT_EQ(trace_.count(t), 1u) << t;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "answerRecorder.h"
 #include "bytes.h"
 #include "netClock.h"
 #include "netListen.h"
@@ -120,6 +121,8 @@ class ListenLink : public ::testing::Test {
     }
 
     TraceCapture trace_;
+    // Outlives the link TearDown closes: the receive thread may still tell it.
+    AnswerRecorder answers_;
     ReaderPeer reader_;
     NetAddr tool_{};
 };
@@ -391,6 +394,34 @@ TEST_F(ListenLink, CallsAndShortMessagesGoToTheReader) {
     EXPECT_NE(trace_.text().find("cp rcv label alarm rej.\r\n"), std::string::npos);
     EXPECT_NE(trace_.text().find("cp rcv sms rej.\r\n"), std::string::npos);
     EXPECT_TRUE(reader_.idle());
+}
+
+TEST_F(ListenLink, AnswersOfTheAuthenticatedReaderAreTold) {
+    // Before any login no reader is accepted: traces only.
+    reader_.send(tool_, 4, CP_LABEL_ALARM_ACK, {});
+    barrier();
+    EXPECT_EQ(trace_.count("cp rcv label alarm ack.\r\n"), 1u);
+
+    logIn(reader_);
+    for (uint8_t type : {CP_LABEL_ALARM_REJ, CP_LABEL_ALARM_ACK, CP_SMS_REJ, CP_SMS_ACK})
+        reader_.send(tool_, 4, type, {});
+    const std::vector<AnswerSeen> fromReader = {{NetAnswerKind::Sms, true, kLoopback},
+                                                {NetAnswerKind::Call, false, kLoopback},
+                                                {NetAnswerKind::Call, true, kLoopback},
+                                                {NetAnswerKind::Sms, false, kLoopback},
+                                                {NetAnswerKind::Sms, true, kLoopback}};
+    // The first is the short-message answer the login's barrier sends.
+    EXPECT_EQ(answersSeen(answers_.waitFor(fromReader.size())), fromReader);
+
+    if (!otherLoopbackSenderWorks()) GTEST_SKIP() << kNoOtherSender;
+    ReaderPeer other(kOtherLoopback);
+    other.send(tool_, 4, CP_LABEL_ALARM_ACK, {});
+    other.send(tool_, 4, CP_SMS_REJ, {});
+    reader_.send(tool_, 4, CP_LABEL_ALARM_REJ, {});
+    std::vector<AnswerSeen> all = fromReader;
+    all.push_back({NetAnswerKind::Call, false, kLoopback});
+    EXPECT_EQ(answersSeen(answers_.waitFor(all.size())), all);
+    EXPECT_EQ(trace_.count("cp rcv sms rej.\r\n"), 2u) << "another address still leaves its trace";
 }
 
 TEST_F(ListenLink, BrokenAndOversizedDatagramsAreDropped) {

@@ -46,6 +46,9 @@ void callAndMessage(SpawnedProgram& cli, SpawnedProgram& sim) {
 
     cli.sendLine("call 0 1001 5");
     EXPECT_TRUE(sim.waitForLine("call substation=0 tag=1001 mode=5 length=5", 5s));
+    json answer = nextEvent(cli, "callAnswer", 5s);
+    EXPECT_TRUE(answer.value("accepted", false)) << answer.dump();
+    EXPECT_TRUE(answer.contains("time")) << answer.dump();
     // Repeated by the one-second timer until stopped.
     EXPECT_TRUE(sim.waitForLine("call substation=0 tag=1001 mode=5 length=5", 3s));
     cli.sendLine("stop");
@@ -54,6 +57,7 @@ void callAndMessage(SpawnedProgram& cli, SpawnedProgram& sim) {
     cli.sendLine("sms 2 1003 40000 hello reader");
     ASSERT_TRUE(sim.waitForLine("sms substation=2 tag=1003 no=40000 ", 5s));
     EXPECT_NE(sim.lastLine().find("text=\"hello reader\""), std::string::npos) << sim.lastLine();
+    EXPECT_TRUE(nextEvent(cli, "smsAnswer", 5s).value("accepted", false));
     cli.sendLine("sms 2 1003 40001 x");
     EXPECT_EQ(nextEvent(cli, "error", 5s).value("message", ""), "短信编号不能大于40000");
 }
@@ -133,7 +137,7 @@ TEST(ConsoleTools, ListeningCliFindsExportsAndLogs) {
                         "--log", log.string()},
                        {"TZ=CST-8"}, true);
     SpawnedProgram sim({READERSIM, "connect", "--platform", "127.0.0.1:" + port, "--tags", "30",
-                        "--substations", "2", "--rate", "60", "--duration", "50"});
+                        "--substations", "2", "--rate", "60", "--duration", "50", "--refuse"});
     ASSERT_TRUE(sim.waitForLine("ready", 10s));
     json login = nextEvent(cli, "login", 15s);
     EXPECT_TRUE(isLocalTime(login["time"])) << login.dump();
@@ -177,6 +181,15 @@ TEST(ConsoleTools, ListeningCliFindsExportsAndLogs) {
     EXPECT_NE(failed.value("message", "").find("export failed"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.path / "missing"));
 
+    // This reader refuses every call and short message.
+    cli.sendLine("call 1 1001 3");
+    json call = nextEvent(cli, "callAnswer", 5s);
+    EXPECT_FALSE(call.value("accepted", true)) << call.dump();
+    EXPECT_TRUE(isLocalTime(call["time"])) << call.dump();
+    cli.sendLine("stop");
+    cli.sendLine("sms 1 1002 7 hi");
+    EXPECT_FALSE(nextEvent(cli, "smsAnswer", 5s).value("accepted", true));
+
     cli.sendLine("quit");
     EXPECT_EQ(cli.finish(10s, nullptr, nullptr), 0);
     std::map<std::string, int> events;
@@ -185,7 +198,12 @@ TEST(ConsoleTools, ListeningCliFindsExportsAndLogs) {
         ASSERT_FALSE(j.is_discarded()) << line;
         EXPECT_TRUE(isLocalTime(j["time"])) << line;
         ++events[j.value("event", "")];
+        if (j.contains("accepted")) {
+            EXPECT_FALSE(j["accepted"].get<bool>()) << line;
+        }
     }
+    EXPECT_GE(events["callAnswer"], 2) << "the call and its stop";
+    EXPECT_EQ(events["smsAnswer"], 1);
     EXPECT_EQ(events["login"], 1);
     EXPECT_GE(events["substations"], 1);
     EXPECT_EQ(events["tagSeen"], 30);

@@ -115,6 +115,25 @@ TEST(SimConnect, AcknowledgesCallsAndMessagesFromThePlatformOnly) {
         "sms substation=3 tag=513 no=1000 time=2024-05-06 07:08:09 text=\"a\\x22b\\xB0\\xA1\"");
 }
 
+TEST(SimConnect, RefusesCallsAndMessagesWhenToldTo) {
+    Lines lines;
+    SimConfig cfg;
+    cfg.refuseCommands = true;
+    SimConnect sim(cfg, kPlatform, lines.log());
+    std::vector<SimOut> out;
+    uint8_t call[7];
+    netCallEncode(call, 3, 513, 5, 5);
+    auto f = frame(4, CP_LABEL_ALARM, std::vector<uint8_t>(call, call + 7));
+    sim.onDatagram(f.data(), f.size(), kPlatform, 0, out);
+    uint8_t sms[NET_SMS_MAX_LEN];
+    size_t n = netSmsEncode(sms, 3, 513, 1000, NetLocalTime{2024, 5, 6, 7, 8, 9}, "a");
+    f = frame(4, CP_SMS, std::vector<uint8_t>(sms, sms + n));
+    sim.onDatagram(f.data(), f.size(), kPlatform, 0, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(netFrameType(out[0].frame.data()), CP_LABEL_ALARM_REJ);
+    EXPECT_EQ(netFrameType(out[1].frame.data()), CP_SMS_REJ);
+}
+
 TEST(SimWait, ChecksTheLoginAndSpeaksItsVersion) {
     for (int version : {2, 4}) {
         Lines lines;

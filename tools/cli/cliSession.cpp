@@ -15,6 +15,7 @@
 #include "cliCommands.h"
 #include "cliPage.h"
 #include "eventLog.h"
+#include "netAnswers.h"
 #include "netLink.h"
 #include "pageRules.h"
 #include "secretSource.h"
@@ -115,6 +116,36 @@ void emitTick(const std::vector<TagRow>& rows) {
                        {"rows", list}},
                       tagClockNow()));
 }
+
+// The reader's answers to calls and short messages, handed from the receive
+// thread to the loop with the time they came.
+class AnswerQueue final : public NetAnswerObserver {
+  public:
+    void answered(const NetAnswer& a) override {
+        std::lock_guard<std::mutex> g(lock_);
+        answers_.push_back({a.kind, a.accepted, tagClockNow()});
+    }
+    void tell(const CliOptions& o, CliLog& log) {
+        std::vector<Stamped> answers;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            answers.swap(answers_);
+        }
+        for (const Stamped& a : answers) {
+            const char* name = a.kind == NetAnswerKind::Call ? "callAnswer" : "smsAnswer";
+            event(o, log, eventStamped({{"event", name}, {"accepted", a.accepted}}, a.time));
+        }
+    }
+
+  private:
+    struct Stamped {
+        NetAnswerKind kind;
+        bool accepted;
+        TagTime time;
+    };
+    std::mutex lock_;
+    std::vector<Stamped> answers_;
+};
 
 // What a find or an export tells the terminal user below the page (the
 // terminal's code page, like the page itself).
@@ -267,6 +298,8 @@ int cliRun(const CliOptions& o) {
     CallState call;
     CliLog log;
     log.open(o.logPath);
+    AnswerQueue answers;
+    netAnswerObserverInstall(&answers);
     // As a fresh link stands; a reader quicker than this loop still shows.
     EventWatch watch;
     std::vector<nlohmann::json> events;
@@ -307,6 +340,7 @@ int cliRun(const CliOptions& o) {
             redraw = true;
         }
 
+        answers.tell(o, log);
         uint8_t states[NET_SUBSTATIONS];
         for (int s = 0; s < NET_SUBSTATIONS; ++s) states[s] = netSubstationState(s);
         watch.link(netLoggedIn(), states, NET_SUBSTATIONS, tagClockNow(), events);
@@ -316,6 +350,8 @@ int cliRun(const CliOptions& o) {
     }
     tagRegistryFreeze();
     netClose();
+    netAnswerObserverInstall(nullptr);
+    answers.tell(o, log);
     return 0;
 }
 

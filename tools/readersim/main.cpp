@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
                         "else the factory default)");
         sub->add_option("--duration", duration, "stop after this many seconds");
         sub->add_option("--random-start", randomStart, "start value of the RSSI wander");
+        sub->add_flag("--refuse", cfg.refuseCommands,
+                      "answer calls and short messages with a refusal");
     };
 
     std::string platform;

@@ -22,11 +22,12 @@ SimOut frameTo(NetAddr to, uint8_t version, uint8_t type, const uint8_t* payload
 
 // Calls and short messages are the same in both personalities but for codes.
 struct CommandCodes {
-    uint8_t call, callAck, sms, smsAck;
+    uint8_t call, callAck, callRej, sms, smsAck, smsRej;
 };
 
-bool handleCommand(const CommandCodes& codes, uint8_t type, const uint8_t* p, size_t len,
-                   const SimLog& log, uint8_t version, NetAddr to, std::vector<SimOut>& out) {
+bool handleCommand(const CommandCodes& codes, bool refuse, uint8_t type, const uint8_t* p,
+                   size_t len, const SimLog& log, uint8_t version, NetAddr to,
+                   std::vector<SimOut>& out) {
     char line[400];
     if (type == codes.call) {
         NetCall c{};
@@ -34,7 +35,7 @@ bool handleCommand(const CommandCodes& codes, uint8_t type, const uint8_t* p, si
         std::snprintf(line, sizeof line, "call substation=%d tag=%u mode=%d length=%d",
                       c.substation, c.tagId, c.lightMode, c.alertLength);
         log(line);
-        out.push_back(frameTo(to, version, codes.callAck, nullptr, 0));
+        out.push_back(frameTo(to, version, refuse ? codes.callRej : codes.callAck, nullptr, 0));
         return true;
     }
     if (type == codes.sms) {
@@ -47,7 +48,7 @@ bool handleCommand(const CommandCodes& codes, uint8_t type, const uint8_t* p, si
                       s.time.hour, s.time.minute, s.time.second,
                       simPrintable(s.text, s.textLen).c_str());
         log(line);
-        out.push_back(frameTo(to, version, codes.smsAck, nullptr, 0));
+        out.push_back(frameTo(to, version, refuse ? codes.smsRej : codes.smsAck, nullptr, 0));
         return true;
     }
     return false;
@@ -134,8 +135,10 @@ void SimConnect::onDatagram(const uint8_t* d, size_t n, NetAddr from, int64_t no
     const uint8_t type = netFrameType(d);
     const uint8_t* p = netFramePayload(d);
     const size_t len = netFramePayloadLen(d);
-    static const CommandCodes codes{CP_LABEL_ALARM, CP_LABEL_ALARM_ACK, CP_SMS, CP_SMS_ACK};
-    if (handleCommand(codes, type, p, len, log_, NET_VERSION_4, from, out)) return;
+    static const CommandCodes codes{CP_LABEL_ALARM, CP_LABEL_ALARM_ACK, CP_LABEL_ALARM_REJ,
+                                    CP_SMS,         CP_SMS_ACK,         CP_SMS_REJ};
+    if (handleCommand(codes, cfg_.refuseCommands, type, p, len, log_, NET_VERSION_4, from, out))
+        return;
 
     if (type == CP_LOGIN_ACK) {
         if (len < 1 || p[0] != NET_RESULT_OK || len < NET_LOGIN_ACK_LEN) {
@@ -226,8 +229,11 @@ void SimWait::onDatagram(const uint8_t* d, size_t n, NetAddr from, int64_t nowMs
     }
     if (!hasPlatform_ || from.ip != platform_.ip) return;
     lastHeardMs_ = nowMs;
-    static const CommandCodes codes{LABEL_ALARM, LABEL_ALARM_ACK, SMS, SMS_ACK};
-    if (handleCommand(codes, type, p, len, log_, uint8_t(cfg_.version), from, out)) return;
+    static const CommandCodes codes{LABEL_ALARM, LABEL_ALARM_ACK, LABEL_ALARM_REJ,
+                                    SMS,         SMS_ACK,         SMS_REJ};
+    if (handleCommand(codes, cfg_.refuseCommands, type, p, len, log_, uint8_t(cfg_.version), from,
+                      out))
+        return;
     if (type == HEART_BEAT_REQ && cfg_.version < 4) {
         uint8_t list[1 + NET_SUBSTATIONS];
         send(from, HEART_BEAT_ACK, list, substationPayload(cfg_.substations, NET_LAYOUT_V2, list),

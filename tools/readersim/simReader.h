@@ -36,6 +36,7 @@ struct SimConfig {
     int rate = 20;        // tag reports per second
     int catchUpMs = 100;  // see SimPacer
     unsigned randomStart = 1;
+    bool refuseCommands = false;  // answer calls and short messages with a refusal
 };
 
 using SimLog = std::function<void(const std::string&)>;

@@ -10,6 +10,11 @@
 #include "guiReader.h"
 #include "resourceIds.h"
 
+// First member of a fixture: each test starts without remembered settings.
+struct FreshSettings {
+    FreshSettings() { guiForgetSettings(); }
+};
+
 class GuiTest : public ::testing::Test {
   protected:
     void TearDown() override {
@@ -20,6 +25,7 @@ class GuiTest : public ::testing::Test {
     // Started, reader logged in.
     void logIn() { ASSERT_TRUE(reader->startAndLogIn(gui)) << "the reader did not log in"; }
 
+    FreshSettings fresh;
     Gui gui;
     std::unique_ptr<Reader> reader = makeReader();
 };

@@ -9,6 +9,36 @@
 #include "tagCells.h"
 #include "tagTable_win32.h"
 
+namespace {
+
+struct SettingsFolder {
+    std::string path;
+    SettingsFolder() {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(sizeof temp, temp);
+        path = std::string(temp) + "harlowen-gui-settings-" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(path.c_str(), nullptr);
+        SetEnvironmentVariableA("HARLOWEN_SETTINGS_DIR", path.c_str());
+    }
+    ~SettingsFolder() {
+        guiForgetSettings();
+        RemoveDirectoryA(path.c_str());
+    }
+};
+// Set before any test runs, so programs started as processes inherit it.
+SettingsFolder settingsFolder;
+
+}  // namespace
+
+std::string guiSettingsFile() {
+    return settingsFolder.path + "\\" + GUI_SHELL_ROLE.program + ".ini";
+}
+
+void guiForgetSettings() {
+    DeleteFileA(guiSettingsFile().c_str());
+    DeleteFileA((guiSettingsFile() + ".new").c_str());
+}
+
 Gui::Gui() {
     HINSTANCE inst = GetModuleHandleA(nullptr);
     main_ = shellCreateMainWindow(inst, SW_SHOWNORMAL, GUI_SHELL_ROLE);

@@ -11,6 +11,13 @@
 
 #include "guiSupport_win32.h"
 
+// The settings file of the tool under test. Every window and program a test
+// starts keeps its settings in a folder of this run's own
+// (HARLOWEN_SETTINGS_DIR), never in the prefix's application data.
+std::string guiSettingsFile();
+// Removes the settings file: the next window starts with the defaults.
+void guiForgetSettings();
+
 class Gui {
     // First: the hooks are in place before the window exists.
     DialogWatch watch_;

@@ -60,6 +60,7 @@ TEST_F(ListenPage, PortInUseIsToldAndThePageStaysStopped) {
 // The program itself, started as its own process: closing its window while
 // the link runs ends it at once, with exit code 0, telling the reader nothing.
 TEST(ListenProgram, ClosedWhileRunningEndsCleanlyAndSendsNothing) {
+    guiForgetSettings();  // the program listens on its default port
     LoopbackSocket reader;
     STARTUPINFOA si = {};
     si.cb = sizeof si;

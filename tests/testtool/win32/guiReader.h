@@ -21,6 +21,8 @@ class Reader {
     // States of substations 0.. as the reader's keep-alive carries them;
     // waits for the tool's answer.
     void sendStates(const Bytes& states);
+    // An answer of the given type with no payload (the tool does not read it).
+    void sendAnswer(uint8_t type);
     uint8_t callType() const { return types_.call; }
     uint8_t smsType() const { return types_.sms; }
     LoopbackSocket& socket() { return sock_; }

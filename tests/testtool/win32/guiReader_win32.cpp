@@ -11,6 +11,8 @@ void Reader::sendTag(uint32_t tagId, uint8_t substation, uint8_t state, const By
     sock_.send(tool_, NET_VERSION_4, types_.tagReport, p);
 }
 
+void Reader::sendAnswer(uint8_t type) { sock_.send(tool_, NET_VERSION_4, type, Bytes()); }
+
 void Reader::sendStates(const Bytes& states) {
     Bytes p(5 + states.size());
     p.resize(netSubstationListEncode(p.data(), 4, states.data(), uint8_t(states.size())));

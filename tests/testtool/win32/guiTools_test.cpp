@@ -273,8 +273,11 @@ TEST_F(Tools, EventLogWritesTheLinesWhileOn) {
         },
         3000));
     look(4);
-    // Any event through the one entry point, e.g. an answer from the link.
-    eventLogRecord({{"event", "callAnswer"}, {"tagId", 7}});
+    // The reader accepts a call and refuses a short message.
+    reader->sendAnswer(uint8_t(reader->callType() + 1));
+    reader->sendAnswer(uint8_t(reader->smsType() + 2));
+    ASSERT_TRUE(gui.waitUntil(
+        [] { return readFile(chosenPath).find("smsAnswer") != std::string::npos; }, 3000));
     gui.click(IDC_START);
     look(1);
     SendMessageA(gui.main(), WM_SYSCOMMAND, IDM_EVENT_LOG, 0);
@@ -282,8 +285,11 @@ TEST_F(Tools, EventLogWritesTheLinesWhileOn) {
     eventLogRecord({{"event", "afterOff"}});
     bool allTimed = false;
     EXPECT_EQ(eventNames(readFile(chosenPath), &allTimed),
-              "login;tagSeen;tagExpired;tagBack;tagSeen;callAnswer;logout;");
+              "login;tagSeen;tagExpired;tagBack;tagSeen;callAnswer;smsAnswer;logout;");
     EXPECT_TRUE(allTimed);
+    const std::string lines = readFile(chosenPath);
+    EXPECT_NE(lines.find("\"accepted\":true,\"event\":\"callAnswer\""), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"accepted\":false,\"event\":\"smsAnswer\""), std::string::npos) << lines;
     DeleteFileA(chosenPath.c_str());
 }
 

@@ -31,12 +31,13 @@ class RowCheck final : public TagView {
 };
 RowCheck rowCheck;
 
-// Answers are told only from the reader.
+// Answers are told only from the reader: the address the link holds for it,
+// which an authentication from elsewhere moves in the listening role.
 class AnswerCheck final : public NetAnswerObserver {
   public:
     void answered(const NetAnswer& a) override {
         FUZZ_CHECK(a.kind == NetAnswerKind::Call || a.kind == NetAnswerKind::Sms);
-        FUZZ_CHECK(a.from.ip == FUZZ_READER.ip);
+        FUZZ_CHECK(a.from.ip == netAddrUnpack(netLinkState.peerAddr.load()).ip);
     }
 };
 AnswerCheck answerCheck;

@@ -1,17 +1,22 @@
 // Tag-report ingest of the listening role over loopback, beside a bare
 // receive loop on the same socket setup as the limit, and the registry alone.
 // Bounded in count and time; sends to 127.0.0.1 only.
+// --log FILE also runs the engine with the event log on, written as the test
+// tools write it (a look at the registry every 100 ms, lines appended).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "eventLog.h"
 #include "netFrame.h"
 #include "netListen.h"
 #include "netMessages.h"
 #include "netSocket.h"
+#include "tagClock.h"
 #include "tagRegistry.h"
 
 namespace {
@@ -137,6 +142,39 @@ Result engineLoop(const std::vector<std::vector<uint8_t>>& frames, int count, in
     return Result{count, now, seconds > 0 ? seconds : 1e-3};
 }
 
+// The event log beside the engine while it runs: what it costs the receive
+// thread is the registry lock its looks take. Returns the lines written.
+class LogLooker {
+  public:
+    explicit LogLooker(const char* path) {
+        if (!log_.open(path)) std::fprintf(stderr, "cannot open %s\n", path);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~LogLooker() {
+        stop_ = true;
+        thread_.join();
+    }
+    int lines() const { return lines_; }
+
+  private:
+    void run() {
+        EventWatch watch;
+        std::vector<TagRow> rows;
+        std::vector<nlohmann::json> events;
+        while (!stop_) {
+            tagRegistrySnapshot(rows);
+            watch.tags(rows, tagClockNow(), events);
+            for (const nlohmann::json& e : events) lines_ += log_.write(e) ? 1 : 0;
+            events.clear();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EventLog log_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> lines_{0};
+    std::thread thread_;
+};
+
 void print(const char* what, const Result& r) {
     std::printf("%-36s sent %7d  received %7d  lost %6d  %9.0f /s\n", what, r.sent, r.received,
                 r.sent - r.received, r.perSecond());
@@ -144,7 +182,14 @@ void print(const char* what, const Result& r) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const char* logPath = nullptr;
+    if (argc == 3 && std::strcmp(argv[1], "--log") == 0) {
+        logPath = argv[2];
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: ingest_bench [--log FILE]\n");
+        return 2;
+    }
     netStartup();
     tagRegistryInit();
 
@@ -176,6 +221,12 @@ int main() {
         std::printf("ratio engine / bare: %.2f\n", engine.perSecond() / bare.perSecond());
         Result paced = engineLoop(frames, 100000, 20000, port);
         print("engine at 20000 reports/s", paced);
+        if (logPath) {
+            LogLooker looker(logPath);
+            print("engine, event log on", engineLoop(frames, count, 0, port));
+            print("engine at 20000 reports/s, log on", engineLoop(frames, 100000, 20000, port));
+            std::printf("event lines written: %d\n", looker.lines());
+        }
     }
     netClose();
     return 0;

@@ -6,17 +6,13 @@
 
 #include "configRecord.h"
 #include "fieldRules.h"
+#include "fuzzDeviceInfo.h"
 #include "fuzzTarget.h"
 #include "sorvantaFields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzReader in(data, size);
-    DeviceInfo info;
-    info.kind = in.byte() % 5;
-    info.version = in.byte();
-    const std::vector<uint8_t> payload = in.bytes(in.byte());
-    if (!payload.empty()) std::memcpy(info.payload, payload.data(), payload.size());
-    info.payloadLength = uint32_t(payload.size());
+    const DeviceInfo info = fuzzDeviceInfo(in);
 
     ReaderSettings r = readerSettingsFromInfo(info);
     const std::vector<FieldDef> fields = readerFields(r.kind);

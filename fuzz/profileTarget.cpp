@@ -2,20 +2,15 @@
 // Input: kind, version, a length byte and the reply's payload as in the
 // fields target, a flag byte (bit 0: take the personal fields), then the
 // file's text.
-#include <cstring>
 #include <string>
 
+#include "fuzzDeviceInfo.h"
 #include "fuzzTarget.h"
 #include "readerProfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzReader in(data, size);
-    DeviceInfo info;
-    info.kind = in.byte() % 5;
-    info.version = in.byte();
-    const std::vector<uint8_t> payload = in.bytes(in.byte());
-    if (!payload.empty()) std::memcpy(info.payload, payload.data(), payload.size());
-    info.payloadLength = uint32_t(payload.size());
+    const DeviceInfo info = fuzzDeviceInfo(in);
     const bool takePersonal = (in.byte() & 1) != 0;
     const std::vector<uint8_t> rest = in.rest();
     const std::string file(rest.begin(), rest.end());

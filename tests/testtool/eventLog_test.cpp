@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "eventLog.h"
+#include "fileText.h"
 
 #include "tagClock.h"
 
@@ -86,13 +87,6 @@ TEST(EventWatch, LoginSubstationsAndTagsAsTheLinesSayThem) {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class EventLogFile : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -125,7 +119,7 @@ TEST_F(EventLogFile, AppendsWholeLinesAndAnyEventThroughTheOneEntryPoint) {
     log.close();
     EXPECT_FALSE(log.on());
     EXPECT_FALSE(log.takeFailure());
-    EXPECT_EQ(readAll(path),
+    EXPECT_EQ(fileText(path),
               "earlier\n"
               "{\"event\":\"callAnswer\",\"tagId\":5,\"time\":\"2026-12-16T20:00:09+08:00\"}\n"
               "{\"event\":\"kept\",\"time\":\"given\"}\n"
@@ -164,7 +158,7 @@ TEST_F(EventLogFile, LinesFromSeveralThreadsStayWhole) {
     }
     for (std::thread& t : writers) t.join();
     log.close();
-    const std::string text = readAll(path);
+    const std::string text = fileText(path);
     const std::string whole = nlohmann::json({{"event", "t"}, {"k", 0}, {"pad", pad}}).dump();
     int lines = 0;
     for (size_t at = 0; at < text.size(); ++lines) {

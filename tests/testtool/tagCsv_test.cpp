@@ -1,4 +1,5 @@
 #include "tagCsv.h"
+#include "fileText.h"
 
 #include <gtest/gtest.h>
 
@@ -60,13 +61,6 @@ TEST(TagCsv, WritesEveryColumnOfEveryRow) {
               u8"2,0,7,正常,,,,0,2027-01-01T00:00:00-03:30,2027-01-01T00:00:59-03:30,是\r\n");
 }
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class TagCsvFile : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -85,7 +79,7 @@ TEST_F(TagCsvFile, ReplacesTheFileWhole) {
     std::ofstream(target) << "old content that is longer than the new";
     std::string error;
     ASSERT_TRUE(tagCsvWriteFile(target.string(), "a,b\r\n", &error)) << error;
-    EXPECT_EQ(readAll(target), "a,b\r\n");
+    EXPECT_EQ(fileText(target), "a,b\r\n");
     EXPECT_FALSE(fs::exists(dir / "tags.csv.tmp"));
 }
 

@@ -98,7 +98,7 @@ zip_static() { # no program imports a DLL outside Windows' own; each has its ver
         local headers
         headers=$(x86_64-w64-mingw32-objdump -p "$exe")
         if grep 'DLL Name' <<<"$headers" |
-            grep -viE 'kernel32|user32|gdi32|comctl32|ws2_32|bcrypt|advapi32|msvcrt'; then
+            grep -viE 'kernel32|user32|gdi32|comctl32|comdlg32|shell32|ws2_32|bcrypt|advapi32|msvcrt'; then
             echo "$(basename "$exe") needs a DLL of its own"
             rc=1
         fi

@@ -52,12 +52,9 @@ std::string stampedName(const char* prefix, const char* extension) {
 }
 
 // The dialogs give names in the ANSI code page (936); the standard library's
-// narrow file names would not be read that way, so the name goes wide first.
-std::filesystem::path widePath(const std::string& ansi) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
-    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), &wide[0], n);
-    return std::filesystem::path(wide);
+// narrow file names would not be read that way, so the name goes by UTF-8.
+std::filesystem::path ansiPath(const std::string& ansi) {
+    return std::filesystem::u8path(textToUtf8(ansi));
 }
 
 void findTag(HWND main) {
@@ -79,7 +76,7 @@ void exportTags(HWND main) {
     std::vector<TagRow> rows;
     tagRegistrySnapshot(rows);
     std::string error;
-    if (!tagCsvWriteFile(widePath(path), tagCsvText(rows), &error)) {
+    if (!tagCsvWriteFile(ansiPath(path), tagCsvText(rows), &error)) {
         const std::string text = "导出失败：" + path + "\n" + textFromUtf8(error);
         MessageBoxA(main, text.c_str(), PAGE_CAPTION, MB_OK | MB_ICONERROR);
     }

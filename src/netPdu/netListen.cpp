@@ -175,6 +175,10 @@ void netCmdCPAuthAck(NetAddr from, const uint8_t* p, size_t len) {
     uint8_t frame[NET_HEADER_LEN + sizeof NET_AUTH_ACCEPT];
     size_t n = netSendFrame(frame, NET_VERSION_4, CP_AUTH_ACK, NET_AUTH_ACCEPT,
                             sizeof NET_AUTH_ACCEPT, from);
+    // A challenge answers one login: the same answer resent, from anywhere,
+    // must not take the link.
+    clearDigest();
+    netLinkState.authDigestLife = 0;
     netLinkState.peerAddr = netAddrPack(from);
     if (netLinkState.netLoggedIn.load() == 1) tagRegistryReset();
     netLinkState.netLoggedIn = 1;

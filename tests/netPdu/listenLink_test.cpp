@@ -209,6 +209,35 @@ TEST_F(ListenLink, RefusedAnswers) {
     EXPECT_EQ(netLoggedIn(), 1);
 }
 
+TEST_F(ListenLink, AnAcceptedAnswerIsNotTakenTwice) {
+    Bytes ch = requestChallenge(reader_);
+    Bytes right = answerTo(ch, kDevPassword);
+    ASSERT_FALSE(isAuthRefusal(answer(reader_, right)));
+    reader_.send(tool_, 4, CP_TAG_REPORT, tagReport(7, 1, 0, {}, -40));
+    barrier();
+    const uint64_t peer = netLinkState.peerAddr.load();
+
+    // Replayed from the same reader or from anywhere else within the
+    // challenge's ten seconds: refused, and nothing moves.
+    EXPECT_TRUE(isAuthRefusal(answer(reader_, right)));
+    if (otherLoopbackSenderWorks()) {
+        ReaderPeer other(kOtherLoopback);
+        other.send(tool_, 4, CP_AUTH_REQ, right);
+        Datagram d;
+        ASSERT_TRUE(other.receive(&d));
+        EXPECT_TRUE(isAuthRefusal(d.bytes));
+        barrier();
+    }
+    EXPECT_EQ(netLinkState.peerAddr.load(), peer);
+    EXPECT_EQ(netLoggedIn(), 1);
+    std::vector<TagRow> rows;
+    tagRegistrySnapshot(rows);
+    EXPECT_EQ(rows.size(), 1u) << "the table is not emptied by a replay";
+
+    // A reader whose acceptance was lost asks again and gets a new challenge.
+    logIn(reader_);
+}
+
 TEST_F(ListenLink, ChallengeComesFromTheRandomSource) {
     // Two challenges within one second differ: nothing time-based feeds them.
     Bytes a = requestChallenge(reader_);

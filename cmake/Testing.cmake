@@ -18,6 +18,9 @@ endif()
 
 set(HARLOWEN_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may take")
 
+# The ThreadSanitizer preset builds only what it runs.
+add_custom_target(threaded_tests)
+
 # harlowen_test(name SOURCES a.cpp... LIBS lib... [LABELS l...])
 # Label "threaded" marks tests that also run under ThreadSanitizer.
 function(harlowen_test name)
@@ -27,6 +30,9 @@ function(harlowen_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/support)
   if(NOT T_LABELS)
     set(T_LABELS unit)
+  endif()
+  if("threaded" IN_LIST T_LABELS)
+    add_dependencies(threaded_tests ${name})
   endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})

@@ -7,9 +7,11 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/harlowenVersion.h.in
 add_library(harlowen_version INTERFACE)
 target_include_directories(harlowen_version INTERFACE ${HARLOWEN_GENERATED})
 
-# The GUI programs' manifest: Windows 7 to 11 supported, DPI-aware (the
-# windows scale their pixel sizes; see shellScaled), and the common controls
-# version 6 only when asked for (the classic controls are kept, see README).
+# The programs' manifest: Windows 7 to 11 supported, DPI-aware (the windows
+# scale their pixel sizes; see shellScaled), code page 936 whatever the
+# system's (Windows 11, Windows Server 2022 and Wine honour a locale name
+# there; Windows 10 keeps the system's), and the common controls version 6
+# only when asked for (the classic controls are kept, see README).
 option(HARLOWEN_COMCTL6 "Ask for the common controls version 6 in the GUI programs' manifest" OFF)
 if(HARLOWEN_COMCTL6)
   set(MANIFEST_COMCTL6 [=[  <dependency>
@@ -23,31 +25,26 @@ else()
   set(MANIFEST_COMCTL6 "")
 endif()
 
-# harlowen_versioned(target "description" [GUI]): the version resource of one
-# program, and for a GUI program its manifest.
+# harlowen_versioned(target "description"): the version resource of one
+# program and its manifest.
 function(harlowen_versioned target description)
   if(NOT WIN32 OR NOT TARGET ${target})
     return()
   endif()
   set(VI_NAME ${target})
   set(VI_DESCRIPTION ${description})
-  set(VI_MANIFEST "")
-  if(ARGV2 STREQUAL GUI)
-    set(manifest ${HARLOWEN_GENERATED}/${target}.manifest)
-    configure_file(${PROJECT_SOURCE_DIR}/cmake/app.manifest.in ${manifest} @ONLY)
-    set(VI_MANIFEST "CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"${manifest}\"")
-  endif()
+  set(manifest ${HARLOWEN_GENERATED}/${target}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/app.manifest.in ${manifest} @ONLY)
+  set(VI_MANIFEST "CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"${manifest}\"")
   set(rc ${HARLOWEN_GENERATED}/${target}-version.rc)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/versionInfo.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
-  if(VI_MANIFEST)
-    set_property(SOURCE ${rc} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${manifest})
-  endif()
+  set_property(SOURCE ${rc} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${manifest})
 endfunction()
 
-harlowen_versioned(harlowen-listen "读卡器UDP测试工具（侦听）" GUI)
-harlowen_versioned(harlowen-dial "读卡器UDP测试工具（拨号）" GUI)
-harlowen_versioned(sorvanta-cfg "读卡器串口配置工具" GUI)
+harlowen_versioned(harlowen-listen "读卡器UDP测试工具（侦听）")
+harlowen_versioned(harlowen-dial "读卡器UDP测试工具（拨号）")
+harlowen_versioned(sorvanta-cfg "读卡器串口配置工具")
 harlowen_versioned(readersim "Simulated reader")
 harlowen_versioned(harlowen-cli "The reader link on the command line")
 harlowen_versioned(sorvanta-cli "Reader configuration from the command line")

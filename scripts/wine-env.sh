@@ -4,7 +4,10 @@ export WINEPREFIX=${WINEPREFIX:-$_repo/build/wineprefix}
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# The Unix locale Wine runs under; HARLOWEN_WINE_LANG=C.UTF-8 runs the programs
+# as on a system without any Chinese locale.
+export LANG=${HARLOWEN_WINE_LANG:-zh_CN.UTF-8}
+export LC_ALL=$LANG
 export DISPLAY=${DISPLAY:-:77}
 if [ -x /usr/lib/wine/wine64 ]; then WINE=/usr/lib/wine/wine64; else WINE=$(command -v wine64 || command -v wine); fi
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver64)

@@ -115,12 +115,14 @@ void tagTableDraw(const DRAWITEMSTRUCT* item) {
     PatBlt(item->hDC, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, PATCOPY);
     SelectObject(item->hDC, old);
 
-    char text[63];
-    GetWindowTextA(item->hwndItem, text, sizeof text);
+    // The control holds its text wide; drawn wide, it shows on any system
+    // code page.
+    wchar_t text[63];
+    GetWindowTextW(item->hwndItem, text, int(sizeof text / sizeof text[0]));
     SetTextColor(item->hDC, RGB(0, 0, 0));
     SetBkMode(item->hDC, TRANSPARENT);
     RECT box = rc;
-    DrawTextA(item->hDC, text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawTextW(item->hDC, text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 bool tagTableCellAlarm(int cell) { return cell >= 0 && cell < CELL_COUNT && alarm[cell]; }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "gbkDraw_win32.h"
 #include "resourceIds.h"
 #include "shell_win32.h"
 #include "tagRegistry.h"
@@ -88,22 +88,20 @@ void drawChart(HDC dc, const RECT& box, const Trend& t) {
     SetTextColor(dc, kRssiColour);
     for (int i = 0; i <= 4; ++i) {
         const std::string label = printed("%ld", -25L * i);
-        TextOutA(dc, box.left - shellScaled(28), box.top + h * i / 4 - shellScaled(7),
-                 label.c_str(), int(label.size()));
+        gbkTextOut(dc, box.left - shellScaled(28), box.top + h * i / 4 - shellScaled(7), label);
     }
     TagTrendFigures f{};
     const int32_t farthest = t.samples.figures(&f) ? std::max<int32_t>(f.farthestCm, 1000) : 1000;
     SetTextColor(dc, kDistanceColour);
     for (int i = 0; i <= 4; ++i) {
         const std::string label = printed("%ld", long(farthest) * (4 - i) / 4);
-        TextOutA(dc, box.right + shellScaled(4), box.top + h * i / 4 - shellScaled(7),
-                 label.c_str(), int(label.size()));
+        gbkTextOut(dc, box.right + shellScaled(4), box.top + h * i / 4 - shellScaled(7), label);
     }
     SetTextColor(dc, RGB(90, 90, 90));
     const char* const axis[] = {"-120 s", "-90 s", "-60 s", "-30 s", "0"};
     for (int i = 0; i <= 4; ++i) {
-        TextOutA(dc, box.left + w * i / 4 - shellScaled(12), box.bottom + shellScaled(4), axis[i],
-                 int(strlen(axis[i])));
+        gbkTextOut(dc, box.left + w * i / 4 - shellScaled(12), box.bottom + shellScaled(4),
+                   axis[i]);
     }
 
     const int n = t.samples.size();
@@ -165,16 +163,16 @@ void paint(HWND hwnd) {
     for (size_t i = 0; i < t.figures.size(); ++i) {
         const bool offline = i == 0 && t.figures[0] == "已离线";
         SetTextColor(dc, offline ? kOfflineColour : RGB(0, 0, 0));
-        TextOutA(dc, x, y, t.figures[i].c_str(), int(t.figures[i].size()));
+        gbkTextOut(dc, x, y, t.figures[i]);
         y += shellScaled(20);
     }
     y += shellScaled(10);
     SetTextColor(dc, kRssiColour);
     const char* const rssiKey = "— 信号 (dB)";
-    TextOutA(dc, x, y, rssiKey, int(strlen(rssiKey)));
+    gbkTextOut(dc, x, y, rssiKey);
     SetTextColor(dc, kDistanceColour);
     const char* const cmKey = "— 距离 (cm)";
-    TextOutA(dc, x, y + shellScaled(20), cmKey, int(strlen(cmKey)));
+    gbkTextOut(dc, x, y + shellScaled(20), cmKey);
 
     BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
     SelectObject(dc, oldFont);

@@ -47,6 +47,11 @@ TEST_F(PageShell, MainWindowAndTextsInCodePage936) {
     EXPECT_EQ(gui.text(IDC_RED), "红灯");
     EXPECT_EQ(gui.text(IDC_BUZZER), "蜂鸣器");
     EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "未连接");
+    // Owner-drawn cells are drawn from their wide text, whatever the system's
+    // code page is.
+    wchar_t wide[16] = {};
+    GetWindowTextW(GetDlgItem(gui.page(), IDC_DEVICE_STATE), wide, 16);
+    EXPECT_EQ(std::wstring(wide), std::wstring(L"\u672A\u8FDE\u63A5"));  // 未连接
     EXPECT_EQ(gui.text(IDC_TAG_TOTAL), "0");
     EXPECT_EQ(gui.text(IDC_OFFLINE_COUNT), "0");
     const char* header[] = {"序号", "分站号", "卡号", "欠压", "附加数据", "dB / cm", "活跃次数"};

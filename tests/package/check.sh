@@ -8,7 +8,8 @@
 #   beside it, inside a private network namespace, and sorvanta-cfg --port
 #   maps a pty to a COM port of that prefix and shows its window;
 #   lintian finds no error in the .deb; the launchers, with stand-ins for
-#   Wine, locale and localedef, build their own locale whole.
+#   Wine, locale and localedef, build their own locale whole and map the
+#   --port path as given.
 # With --source, only the stand-in checks, on cmake/packaging/launch.in of the
 # source tree (no packages needed).
 # Ends with "N passed, N failed".
@@ -189,6 +190,31 @@ STUB
         launch harlowen-listen
         runs_whole "after a failed localedef" 1
         ;;
+    port)
+        # A stable by-id name keeps its COM port when the devices behind move.
+        fresh
+        dev=$home/dev
+        mkdir -p "$dev/by-id"
+        ln -s /dev/null "$dev/by-id/adapter-a"
+        com_of() { sed -nE 's/.* is (COM[0-9]+)$/\1/p' <<<"$1"; }
+        a=$(com_of "$(launch sorvanta-cfg --port "$dev/by-id/adapter-a" 2>&1)")
+        [ "$(readlink "$data/wine/dosdevices/${a,,}" 2>/dev/null)" = "$dev/by-id/adapter-a" ] ||
+            bad "adapter-a's ${a:-no port} links to $(readlink "$data/wine/dosdevices/${a,,}" 2>/dev/null)"
+        ln -sfn /dev/zero "$dev/by-id/adapter-a" # re-enumerated
+        ln -s /dev/null "$dev/by-id/adapter-b"
+        b=$(com_of "$(launch sorvanta-cfg --port "$dev/by-id/adapter-b" 2>&1)")
+        [ -n "$b" ] && [ "$b" != "$a" ] || bad "adapter-b got ${b:-no port}, adapter-a has $a"
+        again=$(cd "$dev" && com_of "$(launch sorvanta-cfg --port by-id/adapter-a 2>&1)")
+        [ "$again" = "$a" ] || bad "adapter-a again (relative path) got ${again:-no port}, had $a"
+        # Unplugged, it keeps its port while others are free.
+        rm "$dev/by-id/adapter-a"
+        ln -s /dev/zero "$dev/by-id/adapter-c"
+        c=$(com_of "$(launch sorvanta-cfg --port "$dev/by-id/adapter-c" 2>&1)")
+        [ -n "$c" ] && [ "$c" != "$a" ] && [ "$c" != "$b" ] || bad "adapter-c got ${c:-no port}, a $a, b $b"
+        ln -s /dev/zero "$dev/by-id/adapter-a"
+        again=$(com_of "$(launch sorvanta-cfg --port "$dev/by-id/adapter-a" 2>&1)")
+        [ "$again" = "$a" ] || bad "adapter-a replugged got ${again:-no port}, had $a"
+        ;;
     esac
     exit $rc
 fi
@@ -196,6 +222,7 @@ fi
 launcher_checks() {
     check "launcher: own locale made whole once, under a lock, anew after a broken run" \
         "$0" --stubbed locale "$1"
+    check "launcher: --port maps the path given, which keeps its COM port" "$0" --stubbed port "$1"
 }
 if [ "${1:-}" = --source ]; then
     src=$(mktemp -d /tmp/harlowen-launch-XXXXXX)

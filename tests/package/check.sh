@@ -7,7 +7,11 @@
 #   per-user prefix under a temporary home) shows its window with readersim
 #   beside it, inside a private network namespace, and sorvanta-cfg --port
 #   maps a pty to a COM port of that prefix and shows its window;
-#   lintian finds no error in the .deb.
+#   lintian finds no error in the .deb; the launchers, with stand-ins for
+#   Wine, locale and localedef, build their own locale whole and map the
+#   --port path as given.
+# With --source, only the stand-in checks, on cmake/packaging/launch.in of the
+# source tree (no packages needed).
 # Ends with "N passed, N failed".
 set -uo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -79,6 +83,158 @@ if [ "${1:-}" = --launcher ]; then
     wait 2>/dev/null
     rm -rf "$home"
     [ "$shown" = 0 ] && [ "$mapped" = 0 ]
+    exit
+fi
+
+# ---- the launcher with stand-ins for Wine, locale and localedef ------------
+# Run in a mount namespace, where the stand-in is bound over Wine's loader;
+# the stand-in program prints whether it got a whole locale.
+if [ "${1:-}" = --stubbed ]; then
+    if [ "${HARLOWEN_IN_MOUNTNS:-}" != 1 ]; then
+        if [ "$(id -u)" -eq 0 ]; then ns=(unshare --mount); else ns=(unshare --user --map-root-user --mount); fi
+        exec "${ns[@]}" -- env HARLOWEN_IN_MOUNTNS=1 "$0" "$@"
+    fi
+    what=$2 bin=$3
+    home=$(mktemp -d /tmp/harlowen-home-XXXXXX)
+    stubs=$home/stubs
+    mkdir -p "$stubs"
+    cat >"$stubs/wine64" <<'STUB'
+#!/bin/sh
+case "${1:-}" in
+wineboot) mkdir -p "$WINEPREFIX/dosdevices" "$WINEPREFIX/drive_c" && : >"$WINEPREFIX/system.reg" ;;
+regedit) ;;
+*)
+    if [ -n "${LOCPATH:-}" ] && [ "$(cat "$LOCPATH/zh_CN.UTF-8/LC_CTYPE" 2>/dev/null)" = whole ]; then
+        echo "locale whole"
+    else
+        echo "locale broken"
+    fi
+    ;;
+esac
+STUB
+    # localedef makes the folder at once and fills it last.
+    cat >"$stubs/localedef" <<'STUB'
+#!/bin/sh
+for out; do :; done
+mkdir -p "$out" && echo part >"$out/LC_CTYPE"
+echo "$out" >>"$HOME/localedef.calls"
+sleep "${STUB_LOCALEDEF_DELAY:-0}"
+[ -z "${STUB_LOCALEDEF_FAIL:-}" ] || exit 4
+echo whole >"$out/LC_CTYPE"
+STUB
+    printf '#!/bin/sh\nexit 0\n' >"$stubs/wineserver"
+    printf '#!/bin/sh\necho C\necho POSIX\n' >"$stubs/locale" # no Chinese locale of the system's
+    chmod +x "$stubs"/*
+    [ -x /usr/lib/wine/wine64 ] && mount --bind "$stubs/wine64" /usr/lib/wine/wine64
+    export PATH=$stubs:$PATH DISPLAY=:99 WINEDEBUG=-all
+    unset WINEPREFIX WINE WINESERVER LOCPATH
+    fresh() { # a new user
+        export HOME=$home/user$((++users)) XDG_DATA_HOME=$home/user$users/share
+        data=$XDG_DATA_HOME/harlowen-tools
+        mkdir -p "$HOME"
+    }
+    users=0
+    rc=0
+    bad() { echo "$*"; rc=1; }
+    # The launchers' own words, shown when a case fails.
+    exec 3>&2 2>"$home/stderr"
+    trap '[ $rc = 0 ] || sed "s/^/  /" "$home/stderr" >&3; rm -rf "$home"' EXIT
+    launch() { # program, arguments...
+        local p=$1
+        shift
+        timeout 30 "$bin/$p" "$@"
+    }
+    case "$what" in
+    locale)
+        # Every program run sees the locale whole (log: one line a run).
+        runs_whole() { # case, runs
+            local log
+            log=$(grep '^locale ' "$data/harlowen-listen.log" 2>/dev/null)
+            [ "$(grep -c '^locale whole$' <<<"$log")" = "$2" ] && ! grep -q broken <<<"$log" ||
+                bad "$1: $2 runs wanted whole, got: $(tr '\n' ' ' <<<"$log")"
+        }
+        started() { for _ in $(seq 100); do [ -s "$HOME/localedef.calls" ] && return; sleep 0.05; done; }
+
+        # A second launcher while the first one's localedef runs: waits, makes none.
+        fresh
+        STUB_LOCALEDEF_DELAY=2 launch harlowen-listen &
+        first=$!
+        started
+        launch harlowen-listen
+        wait "$first"
+        runs_whole "second launcher meanwhile" 2
+        [ "$(wc -l <"$HOME/localedef.calls")" = 1 ] || bad "second launcher ran localedef again"
+
+        # The first launcher killed in localedef: the next one is not blocked
+        # and makes it anew, leaving no temporary folder.
+        fresh
+        STUB_LOCALEDEF_DELAY=10 setsid timeout 30 "$bin/harlowen-listen" &
+        first=$!
+        started
+        kill -KILL -- "-$first"
+        wait "$first" 2>/dev/null
+        launch harlowen-listen
+        runs_whole "after a killed first run" 1
+        compgen -G "$data/locale/.zh_CN*" >/dev/null && bad "a temporary locale folder is left"
+
+        # A half-made folder without its completion mark (an older launcher's).
+        fresh
+        mkdir -p "$data/locale/zh_CN.UTF-8"
+        echo part >"$data/locale/zh_CN.UTF-8/LC_CTYPE"
+        launch harlowen-listen
+        runs_whole "half-made folder" 1
+
+        # localedef fails: no program run; the next run makes it.
+        fresh
+        STUB_LOCALEDEF_FAIL=1 launch harlowen-listen && bad "failed localedef: launcher went on"
+        launch harlowen-listen
+        runs_whole "after a failed localedef" 1
+        ;;
+    port)
+        # A stable by-id name keeps its COM port when the devices behind move.
+        fresh
+        dev=$home/dev
+        mkdir -p "$dev/by-id"
+        ln -s /dev/null "$dev/by-id/adapter-a"
+        com_of() { sed -nE 's/.* is (COM[0-9]+)$/\1/p' <<<"$1"; }
+        a=$(com_of "$(launch sorvanta-cfg --port "$dev/by-id/adapter-a" 2>&1)")
+        [ "$(readlink "$data/wine/dosdevices/${a,,}" 2>/dev/null)" = "$dev/by-id/adapter-a" ] ||
+            bad "adapter-a's ${a:-no port} links to $(readlink "$data/wine/dosdevices/${a,,}" 2>/dev/null)"
+        ln -sfn /dev/zero "$dev/by-id/adapter-a" # re-enumerated
+        ln -s /dev/null "$dev/by-id/adapter-b"
+        b=$(com_of "$(launch sorvanta-cfg --port "$dev/by-id/adapter-b" 2>&1)")
+        [ -n "$b" ] && [ "$b" != "$a" ] || bad "adapter-b got ${b:-no port}, adapter-a has $a"
+        again=$(cd "$dev" && com_of "$(launch sorvanta-cfg --port by-id/adapter-a 2>&1)")
+        [ "$again" = "$a" ] || bad "adapter-a again (relative path) got ${again:-no port}, had $a"
+        # Unplugged, it keeps its port while others are free.
+        rm "$dev/by-id/adapter-a"
+        ln -s /dev/zero "$dev/by-id/adapter-c"
+        c=$(com_of "$(launch sorvanta-cfg --port "$dev/by-id/adapter-c" 2>&1)")
+        [ -n "$c" ] && [ "$c" != "$a" ] && [ "$c" != "$b" ] || bad "adapter-c got ${c:-no port}, a $a, b $b"
+        ln -s /dev/zero "$dev/by-id/adapter-a"
+        again=$(com_of "$(launch sorvanta-cfg --port "$dev/by-id/adapter-a" 2>&1)")
+        [ "$again" = "$a" ] || bad "adapter-a replugged got ${again:-no port}, had $a"
+        ;;
+    esac
+    exit $rc
+fi
+# launcher_checks BIN: the stand-in checks of the launchers in BIN.
+launcher_checks() {
+    check "launcher: own locale made whole once, under a lock, anew after a broken run" \
+        "$0" --stubbed locale "$1"
+    check "launcher: --port maps the path given, which keeps its COM port" "$0" --stubbed port "$1"
+}
+if [ "${1:-}" = --source ]; then
+    src=$(mktemp -d /tmp/harlowen-launch-XXXXXX)
+    trap 'rm -rf "$src"' EXIT
+    mkdir -p "$src/lib" "$src/bin"
+    sed "s/@PROJECT_VERSION@/$version/g" "$repo/cmake/packaging/launch.in" >"$src/lib/launch"
+    chmod +x "$src/lib/launch"
+    cp "$repo/scripts/wine-settings.sh" "$src/lib/"
+    for p in harlowen-listen harlowen-dial sorvanta-cfg; do ln -s ../lib/launch "$src/bin/$p"; done
+    launcher_checks "$src/bin"
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
     exit
 fi
 
@@ -161,6 +317,7 @@ if command -v lintian >/dev/null; then
     }
     check "deb: lintian finds no error" lint
 fi
+launcher_checks "$root/usr/bin"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "cfgFrame.h"
@@ -117,6 +118,7 @@ void cfgOnDeviceInfo(uint8_t version, const uint8_t* payload, size_t length) {
     serialClose();
     replyCountdown.store(0);
     storedInfo.portIndex = side ? side->currentPortIndex() : -1;
+    storedInfo.portName = side ? side->currentPortName() : std::string();
     storedInfo.kind = payload[CFG_INFO_KIND_AT];
     const size_t kept = std::min(length, size_t(CFG_INFO_STORE));
     storedInfo.payloadLength = uint32_t(kept);

@@ -5,6 +5,8 @@
 // dismissed, WM_DEVICE_INFO handled).
 #pragma once
 
+#include <string>
+
 #include "deviceInfo.h"
 
 // Texts of the frame thread's message boxes (information icon, OK button).
@@ -21,6 +23,9 @@ class CfgWindowSide {
     virtual void pressPortButton() = 0;
     // Selection of port list 1001 of the current page; -1 for none.
     virtual int32_t currentPortIndex() = 0;
+    // Text of port list 1001 of the current page (at most CFG_PORT_NAME_MAX
+    // characters, as the page opens it); empty where there is no such list.
+    virtual std::string currentPortName() { return std::string(); }
     // WM_DEVICE_INFO to the main window. info is a copy made for this one
     // hand-over, valid during the call; the window side keeps its own copy
     // for its pages, so a later reply cannot change what a page is reading.

@@ -6,6 +6,7 @@
 #include "cfgResourceIds.h"
 #include "fieldRules.h"
 #include "readerFields.h"
+#include "serialPath.h"
 
 namespace {
 
@@ -47,8 +48,10 @@ void setMasked(CfgPageState& s, CfgPageControls& c, const Eye& e, bool masked) {
     c.setPasswordChar(e.edit, masked ? '*' : 0);
 }
 
-// The page's port name (at most 9 characters) as a device path.
-std::string portPath(CfgPageControls& c) { return "\\\\.\\" + c.text(IDC_PORT_LIST, 9); }
+// The page's port name as a device path.
+std::string portPath(CfgPageControls& c) {
+    return "\\\\.\\" + c.text(IDC_PORT_LIST, CFG_PORT_NAME_MAX);
+}
 
 void addPorts(CfgPageControls& c, const std::vector<std::string>& names) {
     for (const std::string& name : names) c.listAdd(IDC_PORT_LIST, name);
@@ -172,6 +175,16 @@ void clearForRequest(const CfgPageState& s, CfgPageControls& c) {
     }
 }
 
+// Shows name in the port list: its entry when the system still lists the
+// port, else the name alone (typed, or gone). Whether it is listed.
+bool showPort(CfgPageControls& c, const std::vector<std::string>& ports, const std::string& name) {
+    const int at = serialFindPort(ports, name);
+    const int entry = at >= 0 ? c.listFind(IDC_PORT_LIST, ports[size_t(at)]) : -1;
+    c.listSelect(IDC_PORT_LIST, entry);
+    if (entry < 0) c.setText(IDC_PORT_LIST, name);
+    return at >= 0;
+}
+
 void openPort(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
     if (!link.open(portPath(c).c_str())) {
         c.message(CFG_TEXT_OPEN_FAILED, nullptr);
@@ -205,8 +218,10 @@ void cfgConfigPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link,
     c.becomeCurrentPage();
     const std::vector<std::string> ports = link.listPorts();
     if (!s.listsFilled) addPorts(c, ports);
-    c.listSelect(IDC_PORT_LIST, info.portIndex);
-    link.open(portPath(c).c_str());  // a failure shows as the next reply missing
+    // The port that was asked, by name: a device plugged in since the list
+    // was taken moves the others to other places in it.
+    const bool listed = showPort(c, ports, info.portName);
+    const bool opened = link.open(portPath(c).c_str());
     s.portOpen = true;
     c.startTimer();
     c.enable(IDC_PORT_LIST, false);
@@ -267,6 +282,11 @@ void cfgConfigPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link,
     }
     for (int id : {IDC_DEVICE_PASSWORD, IDC_EYE, IDC_PLATFORM_IP, IDC_PLATFORM_PORT, IDC_APPLY})
         c.enable(id, true);
+    if (!opened) {
+        // What the reply showed stays, closed, until a port is opened again.
+        closePort(s, c, link);
+        c.message(listed ? CFG_TEXT_OPEN_FAILED : CFG_TEXT_PORT_GONE, nullptr);
+    }
 }
 
 void cfgPagePortButton(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "cfgFrameThread.h"
@@ -55,6 +56,12 @@ class GuiWindowSide : public CfgWindowSide {
         HWND page = currentPage.load();
         if (!page) return -1;
         return int32_t(SendDlgItemMessageA(page, IDC_PORT_LIST, CB_GETCURSEL, 0, 0));
+    }
+    std::string currentPortName() override {
+        HWND page = currentPage.load();
+        char name[CFG_PORT_NAME_MAX + 1] = {};
+        if (page) GetDlgItemTextA(page, IDC_PORT_LIST, name, int(sizeof name));
+        return name;
     }
     void deliverDeviceInfo(const DeviceInfo& info) override {
         SendMessageA(mainWindow.load(), WM_DEVICE_INFO, 0, reinterpret_cast<LPARAM>(&info));

@@ -26,6 +26,8 @@ std::string settingsFolder(bool create) {
     return folder;
 }
 
+SettingsRect settingsRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
 std::string settingsPath(const char* program, bool create) {
     const std::string folder = settingsFolder(create);
     return folder.empty() ? folder : folder + "\\" + program + ".ini";
@@ -91,6 +93,16 @@ void settingsTakePlace(HWND main, ToolSettings& s) {
         wp.length = sizeof wp;
         if (!GetWindowPlacement(main, &wp)) return;
         rc = wp.rcNormalPosition;
+        // Workspace coordinates unless a tool window; the next start places
+        // the window in screen coordinates.
+        MONITORINFO mi = {};
+        mi.cbSize = sizeof mi;
+        if (!(GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) &&
+            GetMonitorInfoA(MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST), &mi)) {
+            const SettingsRect r = toolSettingsWorkspaceToScreen(
+                settingsRect(rc), settingsRect(mi.rcMonitor), settingsRect(mi.rcWork));
+            rc = {r.left, r.top, r.right, r.bottom};
+        }
     } else if (!GetWindowRect(main, &rc)) {
         return;
     }

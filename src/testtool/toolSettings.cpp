@@ -149,6 +149,13 @@ bool toolSettingsPlaceShown(const SettingsRect& window, const SettingsRect& scre
            window.top + kGripHeight <= screen.bottom;
 }
 
+SettingsRect toolSettingsWorkspaceToScreen(const SettingsRect& place, const SettingsRect& monitor,
+                                           const SettingsRect& work) {
+    const int dx = work.left - monitor.left;
+    const int dy = work.top - monitor.top;
+    return {place.left + dx, place.top + dy, place.right + dx, place.bottom + dy};
+}
+
 void pageSettingsApply(const ToolSettings& s, PageControls& c, const PageRole& role) {
     for (int i = 0; i < role.linkInputCount; ++i) {
         for (const Field& f : kFields) {

@@ -36,6 +36,14 @@ struct SettingsRect {
 // the screen (the virtual screen: every monitor).
 bool toolSettingsPlaceShown(const SettingsRect& window, const SettingsRect& screen);
 
+// A minimised or maximised window's normal place as the system keeps it, in
+// workspace coordinates, in screen coordinates as a window is moved with:
+// workspace coordinates leave out where the work area of the window's
+// monitor starts within the monitor (a taskbar at its top or left). monitor
+// and work are that monitor's rectangle and work area on the screen.
+SettingsRect toolSettingsWorkspaceToScreen(const SettingsRect& place, const SettingsRect& monitor,
+                                           const SettingsRect& work);
+
 // The role's remembered link inputs over the defaults fillDefaults put there.
 void pageSettingsApply(const ToolSettings& s, PageControls& c, const PageRole& role);
 // The role's link inputs as they stand now into s; a value that would not

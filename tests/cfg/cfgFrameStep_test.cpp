@@ -172,6 +172,7 @@ class DeviceInfoReply : public FrameStep {};
 TEST_F(DeviceInfoReply, IsHandedOverWithItsFields) {
     replyCountdown = 3;
     side.portIndex = 4;
+    side.portName = "COM7";
     const auto payload = infoPayload(3, 157);
     feed(readerFrame(7, CFG_INFO, payload));
     drain();
@@ -179,6 +180,7 @@ TEST_F(DeviceInfoReply, IsHandedOverWithItsFields) {
     ASSERT_EQ(side.kinds(), (std::vector<std::string>{"portIndex", "deviceInfo"}));
     const DeviceInfo& info = calls[1].info;
     EXPECT_EQ(info.portIndex, 4);
+    EXPECT_EQ(info.portName, "COM7");
     EXPECT_EQ(info.kind, 3u);
     EXPECT_EQ(info.version, 7u);
     EXPECT_EQ(info.payloadLength, 174u);

@@ -44,12 +44,13 @@ Bytes recordOf(const PageValues& v) {
 
 // A device-information reply as the frame thread hands it over.
 DeviceInfo reply(int kind, Bytes record, uint32_t version = 2, int32_t deviceId = -2,
-                 int32_t portIndex = 1) {
+                 const std::string& portName = "COM3") {
     const size_t idAt = kind == KIND_WIFI ? REC_WIFI_DEVICE_ID : REC_DEVICE_ID;
     for (int i = 0; i < 4; ++i)
         record[idAt + size_t(i)] = uint8_t(uint32_t(deviceId) >> (24 - 8 * i));
     DeviceInfo info;
-    info.portIndex = portIndex;
+    info.portIndex = 1;  // where COM3 is on a port page listing COM3 and COM10
+    info.portName = portName;
     info.kind = uint32_t(kind);
     info.version = version;
     std::memcpy(info.payload, "SIM V2.1", 8);
@@ -154,10 +155,68 @@ TEST_F(PageTest, PortChosenOnThePortPageIsTheOneTheConfigurationPageReopens) {
     CfgPageState pageState;
     pageState.kind = KIND_RS485;
     const DeviceInfo answer = reply(KIND_RS485, recordOf(readerSettings(KIND_RS485)), 2, -2,
-                                    c.listSelection(IDC_PORT_LIST));
+                                    c.text(IDC_PORT_LIST, CFG_PORT_NAME_MAX));
     cfgConfigPageInit(pageState, page, link, answer);
     EXPECT_EQ(page.at[IDC_PORT_LIST].text, "COM2");
     EXPECT_EQ(link.opened, (std::vector<std::string>{"\\\\.\\COM2", "\\\\.\\COM2"}));
+}
+
+// Between the port page's list and the reply, ports come and go: the page
+// reopens the port that was asked, by name, or shows itself closed.
+TEST_F(PageTest, ConfigurationPageReopensTheAskedPortByNameOrShowsItClosed) {
+    struct Case {
+        const char* what;
+        uint32_t portsAtReply;  // COM1..COM32 by bit
+        const char* asked;
+        bool opens;
+        const char* message;  // nullptr: none
+    };
+    const uint32_t COM3 = 1u << 2, COM4 = 1u << 3, COM5 = 1u << 4;
+    const Case cases[] = {
+        {"COM4 plugged in", COM3 | COM4 | COM5, "COM5", true, nullptr},
+        {"typed, never listed", COM3 | COM5, "COM40", true, nullptr},
+        {"unplugged", COM3 | COM4, "COM5", false, "串口已不存在，请重新选择串口"},
+        {"listed, taken by another program", COM3 | COM5, "COM5", false, "打开串口失败"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c = FakeControls{};
+        s = CfgPageState{};
+        link = FakeLink{};
+        link.ports = COM3 | COM5;
+        portPage();
+        const int listed = c.listFind(IDC_PORT_LIST, k.asked);
+        c.listSelect(IDC_PORT_LIST, listed);
+        if (listed < 0) c.type(IDC_PORT_LIST, k.asked);
+        press();
+
+        FakeControls page;
+        CfgPageState pageState;
+        pageState.kind = KIND_RS485;
+        link.ports = k.portsAtReply;
+        link.openSucceeds = k.opens;
+        DeviceInfo answer = reply(KIND_RS485, recordOf(readerSettings(KIND_RS485)), 2, -2,
+                                  c.text(IDC_PORT_LIST, CFG_PORT_NAME_MAX));
+        answer.portIndex = c.listSelection(IDC_PORT_LIST);
+        cfgConfigPageInit(pageState, page, link, answer);
+
+        const std::string path = std::string("\\\\.\\") + k.asked;
+        EXPECT_EQ(link.opened, (std::vector<std::string>{path, path}));
+        EXPECT_EQ(page.at[IDC_PORT_LIST].text, k.asked);
+        EXPECT_EQ(page.at[IDC_VERSION].text, "SIM V2.1");
+        EXPECT_EQ(page.shownAddress(IDC_IP_ADDRESS), "192.168.1.195");
+        EXPECT_EQ(pageState.portOpen, k.opens);
+        EXPECT_EQ(page.timerRunning, k.opens);
+        EXPECT_EQ(page.at[IDC_PORT_LIST].enabled, !k.opens);
+        EXPECT_EQ(page.at[IDC_PORT_BUTTON].text, k.opens ? "关闭串口" : "打开串口");
+        for (int id : {IDC_IP_ADDRESS, IDC_MODE, IDC_DEVICE, IDC_PLATFORM_IP, IDC_APPLY})
+            EXPECT_EQ(page.at[id].enabled, k.opens) << id;
+        ASSERT_EQ(page.messages.size(), k.message ? 1u : 0u);
+        if (k.message) {
+            EXPECT_EQ(page.messages[0].text, k.message);
+            EXPECT_FALSE(page.messages[0].captioned);
+        }
+    }
 }
 
 TEST_F(PageTest, PortThatCannotBeOpenedIsReportedWithoutCaptionAndNothingChanges) {

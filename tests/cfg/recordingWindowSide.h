@@ -20,6 +20,7 @@ struct WindowCall {
 class RecordingWindowSide : public CfgWindowSide {
   public:
     int32_t portIndex = 0;
+    std::string portName;
 
     void showMessage(const char* text, const char* caption) override {
         add({"message", text ? text : "", caption ? caption : "", {}});
@@ -29,6 +30,7 @@ class RecordingWindowSide : public CfgWindowSide {
         add({"portIndex", "", "", {}});
         return portIndex;
     }
+    std::string currentPortName() override { return portName; }
     void deliverDeviceInfo(const DeviceInfo& info) override { add({"deviceInfo", "", "", info}); }
 
     std::vector<WindowCall> calls() {

@@ -1,6 +1,9 @@
 // Port names as the pages form them.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "serialPath.h"
 
 TEST(SerialComNumber, ReadsThePortNumberOfAComName) {
@@ -16,4 +19,21 @@ TEST(SerialComNumber, ReadsThePortNumberOfAComName) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(serialComNumber(c.name), c.n) << (c.name ? c.name : "null");
+}
+
+// The port a reply was asked on, looked up in a list taken afterwards.
+TEST(SerialFindPort, FindsTheChosenNameWhereverTheListNowHasIt) {
+    const std::vector<std::string> now = {"COM10", "COM3", "COM4", "COM5"};
+    struct Case {
+        const char* chosen;
+        int at;
+    };
+    const Case cases[] = {
+        {"COM5", 3},   {"com5", 3},  // a COM4 plugged in before it moved it
+        {"COM1", -1},                // no prefix match on COM10
+        {"COM6", -1},                // gone
+        {"COM5 ", -1}, {"", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(serialFindPort(now, c.chosen), c.at) << c.chosen;
+    EXPECT_EQ(serialFindPort({}, "COM3"), -1);
 }

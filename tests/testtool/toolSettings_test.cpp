@@ -114,6 +114,32 @@ TEST(ToolSettingsPlace, OnlyAPlaceWhoseCaptionCanBeGrabbed) {
             << c.window.left << "," << c.window.top;
 }
 
+// A window closed minimised or maximised keeps the normal place the system
+// reports in workspace coordinates; it must come back where it stood.
+TEST(ToolSettingsPlace, WorkspacePlaceTurnsIntoTheScreenPlaceItStoodAt) {
+    const SettingsRect place = {100, 60, 1058, 709};
+    struct Case {
+        const char* what;
+        SettingsRect monitor, work;
+        int left, top;
+    } cases[] = {
+        {"taskbar at the top", {0, 0, 1920, 1080}, {0, 40, 1920, 1080}, 100, 100},
+        {"taskbar at the left", {0, 0, 1920, 1080}, {62, 0, 1920, 1080}, 162, 60},
+        {"taskbar at the bottom", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 100, 60},
+        {"taskbar at the right", {0, 0, 1920, 1080}, {0, 0, 1858, 1080}, 100, 60},
+        // Only the taskbar's share counts, not where the monitor stands.
+        {"second monitor, taskbar left", {1920, 0, 3840, 1080}, {1982, 0, 3840, 1080}, 162, 60},
+        {"monitor left of the first", {-1280, -200, 0, 824}, {-1280, -160, 0, 824}, 100, 100},
+    };
+    for (const Case& c : cases) {
+        const SettingsRect r = toolSettingsWorkspaceToScreen(place, c.monitor, c.work);
+        EXPECT_EQ(r.left, c.left) << c.what;
+        EXPECT_EQ(r.top, c.top) << c.what;
+        EXPECT_EQ(r.right - r.left, place.right - place.left) << c.what;
+        EXPECT_EQ(r.bottom - r.top, place.bottom - place.top) << c.what;
+    }
+}
+
 TEST(ToolSettingsPage, RememberedInputsReplaceTheDefaultsOfTheirRoleOnly) {
     FakeControls c;
     pageRoleListen.fillDefaults(c);

@@ -4,7 +4,8 @@
 # to the program in SERIAL_TEST_PORT and SERIAL_TEST_PEER. SHIM is the built
 # ptyModemShim.so, preloaded so that WaitCommEvent works on a pty.
 # The peer's end is also given as a device path (SERIAL_TEST_PEER_DEVICE) for
-# a native program such as readersim serial, and the pair's folder, removed
+# a native program such as readersim serial, the tool's end as well
+# (SERIAL_TEST_PORT_DEVICE) for a second name of it, and the pair's folder, removed
 # afterwards, as SERIAL_TEST_DIR for that program's files. HARLOWEN_SHOT_DIR,
 # when set, is a folder for the program's screenshots (.bmp, turned into .png).
 set -u
@@ -64,8 +65,8 @@ if [ -n "$shots" ]; then
 fi
 
 status=0
-SERIAL_TEST_PORT=$port SERIAL_TEST_PEER=$peer SERIAL_TEST_PEER_DEVICE=$dir/b SERIAL_TEST_DIR=$dir \
-    LD_PRELOAD=$shim timeout 120 "$WINE" "$@" || status=$?
+SERIAL_TEST_PORT=$port SERIAL_TEST_PEER=$peer SERIAL_TEST_PORT_DEVICE=$dir/a \
+    SERIAL_TEST_PEER_DEVICE=$dir/b SERIAL_TEST_DIR=$dir LD_PRELOAD=$shim timeout 120 "$WINE" "$@" || status=$?
 
 if [ -n "$shots" ]; then
     for bmp in "$shots"/*.bmp; do

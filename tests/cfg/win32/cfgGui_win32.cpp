@@ -180,14 +180,15 @@ void CfgGui::tick(int n) {
 std::string toolPort() { return env("SERIAL_TEST_PORT"); }
 std::string peerPort() { return env("SERIAL_TEST_PEER"); }
 
-std::string addComLink() {
+std::string addComLink(int first, int last, bool toolEnd) {
     static int links = 0;
+    const std::string device = env(toolEnd ? "SERIAL_TEST_PORT_DEVICE" : "SERIAL_TEST_PEER_DEVICE");
     const std::string out = env("SERIAL_TEST_DIR") + "/link-" + std::to_string(++links);
     const std::string script =
-        "for n in $(seq 20 32); do ln -s '" + env("SERIAL_TEST_PEER_DEVICE") +
-        "' \\\"$WINEPREFIX/dosdevices/com$n\\\" 2>/dev/null && echo COM$n >'" + out +
+        "for n in $(seq " + std::to_string(first) + " " + std::to_string(last) + "); do ln -s '" +
+        device + "' \\\"$WINEPREFIX/dosdevices/com$n\\\" 2>/dev/null && echo COM$n >'" + out +
         ".tmp' && break; done; touch '" + out + ".tmp'; mv '" + out + ".tmp' '" + out + "'";
-    if (env("WINEPREFIX").empty() || !runShell(script)) return "";
+    if (env("WINEPREFIX").empty() || device.empty() || !runShell(script)) return "";
     const std::string done = windowsPath(out);
     if (!guiWaitUntil([&] { return fileExists(done); }, 5000)) return "";
     std::ifstream in(done);

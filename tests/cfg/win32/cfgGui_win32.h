@@ -60,9 +60,11 @@ std::string toolPort();
 std::string peerPort();
 
 // A COM port that appears while the program runs: a link in the prefix's
-// dosdevices to the peer's device, at the first free number from 20 up (as
-// comPair.sh claims them). Its name, or "" when none could be made.
-std::string addComLink();
+// dosdevices to the peer's device (toolEnd: to the tool's own end of the
+// line, a second name of its port), at the first free number of
+// first..last (comPair.sh claims from 20 up). Its name, or "" when none
+// could be made.
+std::string addComLink(int first = 20, int last = 32, bool toolEnd = false);
 // Removes it again; waits until it is gone.
 void removeComLink(const std::string& name);
 

@@ -1,8 +1,8 @@
 // sorvanta-cfg's main window and port page under Wine, the line to the
 // reader a pty pair: start, a port that cannot be opened, a silent reader, a
 // too old one, a reply cut off mid-frame, replies that select no
-// configuration page, a maximised or minimised window, and a box left open
-// while more bytes arrive.
+// configuration page, ports that come and go while the reader answers, a
+// maximised or minimised window, and a box left open while more bytes arrive.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ namespace {
 
 const char* const NO_ANSWER = "不能和设备正常通信，请检查设备是否上电";
 const char* const OLD_READER = "网络读卡器版本低，请用旧版本的配置工具";
+const char* const PORT_GONE = "串口已不存在，请重新选择串口";
 
 class PortPage : public ::testing::Test {
   protected:
@@ -297,6 +298,68 @@ TEST_F(PortPage, ReplyOfAnUnknownKindOnAConfigurationPageShowsThePortClosed) {
     ASSERT_TRUE(peer.sendInfo(2, 1));
     ASSERT_TRUE(guiWaitUntil([&] { return gui.enabled(IDC_APPLY); }, 3000));
     EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
+}
+
+// COM10..COM19 sort before the pair's COM20 and up in the port list.
+constexpr int kSortsFirst = 10;
+constexpr int kSortsFirstLast = 19;
+
+// An adapter plugged in while the reader answers takes the place in the list
+// the asked port had: the configuration page still reopens the asked port,
+// and Apply reaches that reader.
+TEST_F(PortPage, PortPluggedInBeforeTheReplyLeavesTheAskedPortTheOneReopened) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    const HWND before = gui.page();
+    open();
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    const std::string plugged = addComLink(kSortsFirst, kSortsFirstLast);
+    ASSERT_FALSE(plugged.empty()) << "no COM number free for the new link";
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+    const bool shown = waitForNewPage(before);
+    removeComLink(plugged);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(gui.text(IDC_PORT_LIST), toolPort());
+    EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
+
+    gui.click(IDC_APPLY);
+    EXPECT_EQ(peer.receive(103, 3000).size(), 103u) << "the record went elsewhere";
+    ASSERT_TRUE(peer.sendAck());
+    std::vector<MessageBoxSeen> seen;
+    ASSERT_TRUE(waitForBoxes(1, seen));
+    EXPECT_EQ(seen[0].text, "配置成功");
+}
+
+// The asked port goes while the reader answers (its open handle still
+// reads): the configuration page says so and shows the port closed.
+TEST_F(PortPage, PortUnpluggedBeforeTheReplyIsReportedAndThePageShowsItClosed) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    const std::string adapter = addComLink(kSortsFirst, kSortsFirstLast, true);
+    ASSERT_FALSE(adapter.empty()) << "no COM number free for the new link";
+    SendMessageA(gui.page(), WM_COMMAND, MAKEWPARAM(IDC_PORT_LIST, CBN_DROPDOWN),
+                 reinterpret_cast<LPARAM>(GetDlgItem(gui.page(), IDC_PORT_LIST)));
+    const HWND before = gui.page();
+    const bool listed = gui.selectPort(adapter);
+    if (listed) gui.click(IDC_PORT_BUTTON);
+    const size_t asked = peer.receive(10, 3000).size();
+    removeComLink(adapter);
+    ASSERT_TRUE(listed) << adapter << " is not listed";
+    ASSERT_EQ(asked, 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+
+    std::vector<MessageBoxSeen> seen;
+    ASSERT_TRUE(waitForBoxes(1, seen));
+    EXPECT_EQ(seen[0].text, PORT_GONE);
+    EXPECT_NE(gui.page(), before);
+    EXPECT_EQ(gui.pageKind(), 1);
+    EXPECT_FALSE(serialIsOpen());
+    EXPECT_EQ(gui.text(IDC_PORT_LIST), adapter);
+    EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "打开串口");
+    EXPECT_TRUE(gui.enabled(IDC_PORT_LIST));
+    for (int id : {IDC_APPLY, IDC_MODE, IDC_DEVICE, IDC_IP_ADDRESS, IDC_RS485_BAUD})
+        EXPECT_FALSE(gui.enabled(id)) << id;
+    EXPECT_EQ(gui.address(IDC_IP_ADDRESS), "0.0.0.0") << "what the reply showed stays";
 }
 
 // The operator maximises or minimises the window while the reader answers.

@@ -52,9 +52,10 @@ foreach(t readersim harlowen-cli sorvanta-cli)
   target_link_libraries(${t} PRIVATE harlowen_version)
 endforeach()
 
-# The GUI tests create the programs' windows in their own process: they carry
-# the same manifest, so they see the controls the programs get.
-foreach(t gui_listen_test gui_dial_test cfg_gui_win32_test)
+# The GUI tests create the programs' windows in their own process, and the
+# run drivers read their texts: they carry the same manifest, so they see the
+# controls and the code page the programs get.
+foreach(t gui_listen_test gui_dial_test cfg_gui_win32_test harlowen-run-driver sorvanta-run-driver)
   if(WIN32 AND TARGET ${t})
     set(VI_NAME ${t})
     set(manifest ${HARLOWEN_GENERATED}/${t}.manifest)

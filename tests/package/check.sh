@@ -8,8 +8,10 @@
 #   beside it, inside a private network namespace, and sorvanta-cfg --port
 #   maps a pty to a COM port of that prefix and shows its window;
 #   lintian finds no error in the .deb; the launchers, with stand-ins for
-#   Wine, locale and localedef, build their own locale whole and map the
-#   --port path as given.
+#   Wine, locale and localedef, run the programs under C.UTF-8 without a
+#   locale of their own and map the --port path as given. The launcher run
+#   against readersim hides every locale but C.UTF-8 and exports under a
+#   Chinese file name.
 # With --source, only the stand-in checks, on cmake/packaging/launch.in of the
 # source tree (no packages needed).
 # Ends with "N passed, N failed".
@@ -36,6 +38,15 @@ check() { # name, command...
 if [ "${1:-}" = --launcher ]; then
     . "$repo/scripts/netns.sh"
     netns_enter "$0" "$@"
+    # As on a system without any Chinese locale: only C.UTF-8 is left.
+    if [ "${HARLOWEN_IN_MOUNTNS:-}" != 1 ]; then
+        if [ "$(id -u)" -eq 0 ]; then ns=(unshare --mount); else ns=(unshare --user --map-root-user --mount); fi
+        exec "${ns[@]}" -- env HARLOWEN_IN_MOUNTNS=1 "$0" "$@"
+    fi
+    bare=$(mktemp -d /tmp/harlowen-locale-XXXXXX)
+    cp -a /usr/lib/locale/C.utf8 "$bare/" 2>/dev/null
+    mount --bind "$bare" /usr/lib/locale
+    if locale -a 2>/dev/null | grep -qi '^zh'; then echo "a Chinese locale is still there"; exit 1; fi
     root=$2
     home=$(mktemp -d /tmp/harlowen-home-XXXXXX)
     export HOME=$home XDG_DATA_HOME=$home/.local/share
@@ -54,6 +65,20 @@ if [ "${1:-}" = --launcher ]; then
     [ "$shown" = 0 ] || { echo "no window; launcher said:"; cat "$home/launcher.log"; }
     prefix=$XDG_DATA_HOME/harlowen-tools/wine
     [ -f "$prefix/.harlowen-settings" ] || { echo "no prefix made"; shown=1; }
+    # An export under the Chinese name the program offers.
+    driver=$repo/build/win64/tools/run/harlowen-run-driver.exe
+    mkdir -p "$home/export"
+    if [ "$shown" = 0 ]; then
+        WINEPREFIX=$prefix LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 60 "$WINE" "$driver" export \
+            "Z:${home//\//\\}\\export" >"$home/driver.log" 2>&1
+        csv=$(compgen -G "$home/export/标签列表-*.csv")
+        if [ -z "$csv" ] || ! head -n 1 "$csv" | grep -q '卡号'; then
+            echo "no export under its Chinese name:"
+            ls "$home/export"
+            cat "$home/driver.log"
+            shown=1
+        fi
+    fi
     WINEPREFIX=$prefix wineserver -k 2>/dev/null
     kill "$sim" "$gui" 2>/dev/null
     wait 2>/dev/null
@@ -88,7 +113,7 @@ fi
 
 # ---- the launcher with stand-ins for Wine, locale and localedef ------------
 # Run in a mount namespace, where the stand-in is bound over Wine's loader;
-# the stand-in program prints whether it got a whole locale.
+# the stand-in program prints the locale it was given.
 if [ "${1:-}" = --stubbed ]; then
     if [ "${HARLOWEN_IN_MOUNTNS:-}" != 1 ]; then
         if [ "$(id -u)" -eq 0 ]; then ns=(unshare --mount); else ns=(unshare --user --map-root-user --mount); fi
@@ -104,24 +129,11 @@ case "${1:-}" in
 wineboot) mkdir -p "$WINEPREFIX/dosdevices" "$WINEPREFIX/drive_c" && : >"$WINEPREFIX/system.reg" ;;
 regedit) ;;
 *)
-    if [ -n "${LOCPATH:-}" ] && [ "$(cat "$LOCPATH/zh_CN.UTF-8/LC_CTYPE" 2>/dev/null)" = whole ]; then
-        echo "locale whole"
-    else
-        echo "locale broken"
-    fi
+    echo "lang $LANG $LC_ALL locpath ${LOCPATH:-}"
     ;;
 esac
 STUB
-    # localedef makes the folder at once and fills it last.
-    cat >"$stubs/localedef" <<'STUB'
-#!/bin/sh
-for out; do :; done
-mkdir -p "$out" && echo part >"$out/LC_CTYPE"
-echo "$out" >>"$HOME/localedef.calls"
-sleep "${STUB_LOCALEDEF_DELAY:-0}"
-[ -z "${STUB_LOCALEDEF_FAIL:-}" ] || exit 4
-echo whole >"$out/LC_CTYPE"
-STUB
+    printf '#!/bin/sh\necho "$*" >>"$HOME/localedef.calls"\n' >"$stubs/localedef"
     printf '#!/bin/sh\nexit 0\n' >"$stubs/wineserver"
     printf '#!/bin/sh\necho C\necho POSIX\n' >"$stubs/locale" # no Chinese locale of the system's
     chmod +x "$stubs"/*
@@ -146,49 +158,19 @@ STUB
     }
     case "$what" in
     locale)
-        # Every program run sees the locale whole (log: one line a run).
-        runs_whole() { # case, runs
-            local log
-            log=$(grep '^locale ' "$data/harlowen-listen.log" 2>/dev/null)
-            [ "$(grep -c '^locale whole$' <<<"$log")" = "$2" ] && ! grep -q broken <<<"$log" ||
-                bad "$1: $2 runs wanted whole, got: $(tr '\n' ' ' <<<"$log")"
-        }
-        started() { for _ in $(seq 100); do [ -s "$HOME/localedef.calls" ] && return; sleep 0.05; done; }
-
-        # A second launcher while the first one's localedef runs: waits, makes none.
+        # No Chinese locale anywhere (the stand-in locale says so), a user's
+        # LOCPATH set: two launchers at once run their programs under C.UTF-8
+        # and make no locale of their own.
         fresh
-        STUB_LOCALEDEF_DELAY=2 launch harlowen-listen &
+        LOCPATH=$home/nowhere launch harlowen-listen &
         first=$!
-        started
-        launch harlowen-listen
+        LOCPATH=$home/nowhere launch harlowen-dial
         wait "$first"
-        runs_whole "second launcher meanwhile" 2
-        [ "$(wc -l <"$HOME/localedef.calls")" = 1 ] || bad "second launcher ran localedef again"
-
-        # The first launcher killed in localedef: the next one is not blocked
-        # and makes it anew, leaving no temporary folder.
-        fresh
-        STUB_LOCALEDEF_DELAY=10 setsid timeout 30 "$bin/harlowen-listen" &
-        first=$!
-        started
-        kill -KILL -- "-$first"
-        wait "$first" 2>/dev/null
-        launch harlowen-listen
-        runs_whole "after a killed first run" 1
-        compgen -G "$data/locale/.zh_CN*" >/dev/null && bad "a temporary locale folder is left"
-
-        # A half-made folder without its completion mark (an older launcher's).
-        fresh
-        mkdir -p "$data/locale/zh_CN.UTF-8"
-        echo part >"$data/locale/zh_CN.UTF-8/LC_CTYPE"
-        launch harlowen-listen
-        runs_whole "half-made folder" 1
-
-        # localedef fails: no program run; the next run makes it.
-        fresh
-        STUB_LOCALEDEF_FAIL=1 launch harlowen-listen && bad "failed localedef: launcher went on"
-        launch harlowen-listen
-        runs_whole "after a failed localedef" 1
+        runs=$(cat "$data/harlowen-listen.log" "$data/harlowen-dial.log" 2>/dev/null)
+        [ "$(grep -c '^lang C.UTF-8 C.UTF-8 locpath $' <<<"$runs")" = 2 ] ||
+            bad "programs ran under: $(tr '\n' ' ' <<<"$runs")"
+        [ ! -e "$HOME/localedef.calls" ] || bad "a launcher ran localedef"
+        [ ! -e "$data/locale" ] || bad "a launcher made a locale folder"
         ;;
     port)
         # A stable by-id name keeps its COM port when the devices behind move.
@@ -220,8 +202,7 @@ STUB
 fi
 # launcher_checks BIN: the stand-in checks of the launchers in BIN.
 launcher_checks() {
-    check "launcher: own locale made whole once, under a lock, anew after a broken run" \
-        "$0" --stubbed locale "$1"
+    check "launcher: programs run under C.UTF-8, no locale of its own" "$0" --stubbed locale "$1"
     check "launcher: --port maps the path given, which keeps its COM port" "$0" --stubbed port "$1"
 }
 if [ "${1:-}" = --source ]; then

@@ -1,7 +1,7 @@
 // harlowen-run-driver: moves a running test tool from outside its process
 // for scripts/run when there is no one at the screen. Commands:
 //   wait-window | start [A.B.C.D] | details | about | close DIALOG-CAPTION |
-//   find TAG | trend ROW | log FILE | quit
+//   find TAG | trend ROW | log FILE | export FOLDER | quit
 // Each waits for its effect within a bound and exits 0, or prints why not
 // and exits 1.
 #include <windows.h>
@@ -142,12 +142,28 @@ int logTo(const char* file) {
     return pressOk(dlg);
 }
 
+// Exports the tag list into folder under the name the dialog offers (a
+// Chinese one), so a run can show that such names work.
+int exportTo(const char* folder) {
+    PostMessageA(tool.mainWindow(), WM_SYSCOMMAND, IDM_EXPORT_TAGS, 0);
+    HWND dlg = dialogOf("导出标签列表");
+    if (!dlg) return tool.fail("no save dialog");
+    HWND box = editInside(GetDlgItem(dlg, 0x480));
+    if (!box) box = editInside(GetDlgItem(dlg, 0x47c));
+    if (!box) return tool.fail("no file name box");
+    char offered[MAX_PATH] = {};
+    GetWindowTextA(box, offered, sizeof offered);
+    const std::string path = std::string(folder) + "\\" + offered;
+    SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    return pressOk(dlg);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return tool.run(argc, argv,
                     "usage: wait-window | start [A.B.C.D] | details | about | close CAPTION | "
-                    "find TAG | trend ROW | log FILE | quit",
+                    "find TAG | trend ROW | log FILE | export FOLDER | quit",
                     [](const std::string& cmd, int argc, char** argv) {
                         if (cmd == "start") return start(argc > 2 ? argv[2] : nullptr);
                         if (cmd == "details") return details();
@@ -156,6 +172,7 @@ int main(int argc, char** argv) {
                         if (cmd == "find" && argc > 2) return findTag(argv[2]);
                         if (cmd == "trend" && argc > 2) return openTrend(std::atoi(argv[2]));
                         if (cmd == "log" && argc > 2) return logTo(argv[2]);
+                        if (cmd == "export" && argc > 2) return exportTo(argv[2]);
                         return tool.fail("unknown command");
                     });
 }

@@ -148,11 +148,19 @@ int exportTo(const char* folder) {
     PostMessageA(tool.mainWindow(), WM_SYSCOMMAND, IDM_EXPORT_TAGS, 0);
     HWND dlg = dialogOf("导出标签列表");
     if (!dlg) return tool.fail("no save dialog");
-    HWND box = editInside(GetDlgItem(dlg, 0x480));
-    if (!box) box = editInside(GetDlgItem(dlg, 0x47c));
+    HWND box = editInside(GetDlgItem(dlg, 0x47c));
+    if (!box) box = editInside(GetDlgItem(dlg, 0x480));
     if (!box) return tool.fail("no file name box");
+    // The box gets its name once the dialog has set itself up; it belongs to
+    // another process, so its text is asked for, not its caption.
     char offered[MAX_PATH] = {};
-    GetWindowTextA(box, offered, sizeof offered);
+    if (!driverWaitFor(
+            [&] {
+                return SendMessageA(box, WM_GETTEXT, sizeof offered,
+                                    reinterpret_cast<LPARAM>(offered)) > 0;
+            },
+            5000))
+        return tool.fail("no file name offered");
     const std::string path = std::string(folder) + "\\" + offered;
     SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
     return pressOk(dlg);

@@ -220,7 +220,7 @@ void exportTags(const CliOptions& o, const CliCommand& c) {
     std::vector<TagRow> rows;
     tagRegistrySnapshot(rows);
     std::string error;
-    if (!tagCsvWriteFile(c.text, tagCsvText(rows), &error)) {
+    if (!tagCsvWriteFile(textPath(c.text), tagCsvText(rows), &error)) {
         refuse(o, "export failed: " + error);
         notice.clear();
         return;

@@ -97,8 +97,8 @@ void lookAndLog(HWND main) {
         l.watch.substations(states, NET_SUBSTATIONS, tagClockNow(), events);
     if (l.looks++ % kLinkLooksPerTagLook == 0) {
         std::vector<TagRow> rows;
-        tagRegistrySnapshot(rows);
-        l.watch.tags(rows, tagClockNow(), events);
+        const uint32_t emptied = tagRegistrySnapshot(rows);
+        l.watch.tags(rows, emptied, tagClockNow(), events);
     }
     for (const nlohmann::json& e : events) eventLogShared().write(e);
     if (eventLogShared().takeFailure()) {

@@ -335,8 +335,8 @@ int cliRun(const CliOptions& o) {
                 netCmdLabelAlarm(call.call.substation, call.call.tagId, call.call.lightMode, 5);
             if (o.json || log.file.on()) {
                 std::vector<TagRow> rows;
-                tagRegistrySnapshot(rows);
-                watch.tags(rows, tagClockNow(), events);
+                const uint32_t emptied = tagRegistrySnapshot(rows);
+                watch.tags(rows, emptied, tagClockNow(), events);
                 for (const nlohmann::json& e : events) event(o, log, e);
                 events.clear();
                 if (o.json) emitTick(rows);

@@ -162,8 +162,8 @@ class LogLooker {
         std::vector<TagRow> rows;
         std::vector<nlohmann::json> events;
         while (!stop_) {
-            tagRegistrySnapshot(rows);
-            watch.tags(rows, tagClockNow(), events);
+            const uint32_t emptied = tagRegistrySnapshot(rows);
+            watch.tags(rows, emptied, tagClockNow(), events);
             for (const nlohmann::json& e : events) lines_ += log_.write(e) ? 1 : 0;
             events.clear();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

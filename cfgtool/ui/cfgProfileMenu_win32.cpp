@@ -7,7 +7,9 @@
 
 #include "cfgPages_win32.h"
 #include "cfgResourceIds.h"
+#include "fileReplace.h"
 #include "readerProfile.h"
+#include "textCode.h"
 
 namespace {
 
@@ -65,10 +67,9 @@ void cfgProfileSave(HWND owner) {
     std::string path;
     if (!cfgPageCurrentSettings(&settings) || !askPath(owner, true, &path)) return;
     const bool personal = ask(owner, CFG_TEXT_SAVE_PERSONAL);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << profileJson(settings, personal) << "\n";
-    out.close();
-    if (!out) tell(owner, CFG_TEXT_PROFILE_NOT_SAVED, path);
+    std::string error;
+    if (!fileReplace(textPath(path), profileJson(settings, personal) + "\n", &error))
+        tell(owner, CFG_TEXT_PROFILE_NOT_SAVED, path);
 }
 
 void cfgProfileLoad(HWND owner) {

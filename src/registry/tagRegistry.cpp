@@ -21,6 +21,7 @@ struct TagRegistry {
     int32_t pageIndex = 0;
     int32_t offlineCount = 0;
     bool ageingOn = false;
+    uint32_t emptied = 0;  // times the table was emptied, for watchers
     std::thread::id uiThread;
 };
 
@@ -46,6 +47,7 @@ void clearAll() {
     reg.count = 0;
     reg.pageIndex = 0;
     reg.offlineCount = 0;
+    ++reg.emptied;
 }
 
 // Lock held, index < count.
@@ -278,11 +280,12 @@ bool tagRegistryFindAndTurn(uint32_t tagId, int32_t substation, TagRow* row) {
     return true;
 }
 
-void tagRegistrySnapshot(std::vector<TagRow>& rows) {
+uint32_t tagRegistrySnapshot(std::vector<TagRow>& rows) {
     rows.clear();
     rows.reserve(TAG_REGISTRY_SIZE);  // no allocation under the lock
     RegistryLock g;
     for (int i = 0; i < reg.count; ++i) rows.push_back(rowOf(i));
+    return reg.emptied;
 }
 
 bool tagRegistryLockHeld() { return lockHeldHere; }

@@ -44,7 +44,9 @@ bool tagRegistryFind(uint32_t tagId, int32_t substation, TagRow* row);
 // substation < 0), turns the table to its page and copies its row to *row (may
 // be null). False, page unchanged, when there is none.
 bool tagRegistryFindAndTurn(uint32_t tagId, int32_t substation, TagRow* row);
-// Every record in use as a row, in table order.
-void tagRegistrySnapshot(std::vector<TagRow>& rows);
+// Every record in use as a row, in table order. Returns how many times the
+// table has been emptied (init, reset), read with the rows: a change tells a
+// watcher that these rows are a new table's.
+uint32_t tagRegistrySnapshot(std::vector<TagRow>& rows);
 // True while the calling thread holds the registry lock (for checks in views).
 bool tagRegistryLockHeld();

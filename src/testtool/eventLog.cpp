@@ -40,8 +40,17 @@ void EventWatch::substations(const uint8_t* states, int count, const TagTime& no
     }
 }
 
-void EventWatch::tags(const std::vector<TagRow>& rows, const TagTime& now,
+void EventWatch::tags(const std::vector<TagRow>& rows, uint32_t emptied, const TagTime& now,
                       std::vector<nlohmann::json>& out) {
+    // A watch's first look tells the table as it stands; an empty table
+    // emptied again has nothing to say.
+    if (looked_ && emptied != emptied_ && !seen_.empty()) {
+        out.push_back(
+            eventStamped({{"event", "tagsCleared"}, {"message", u8"标签列表已清空"}}, now));
+        seen_.clear();
+    }
+    looked_ = true;
+    emptied_ = emptied;
     for (const TagEvent& e : tagEvents(rows, now, seen_)) out.push_back(eventOfTag(e));
 }
 

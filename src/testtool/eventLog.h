@@ -32,13 +32,18 @@ class EventWatch {
     void login(int loggedIn, const TagTime& now, std::vector<nlohmann::json>& out);
     void substations(const uint8_t* states, int count, const TagTime& now,
                      std::vector<nlohmann::json>& out);
-    // The tag events between the last look at the rows and these.
-    void tags(const std::vector<TagRow>& rows, const TagTime& now,
+    // The tag events between the last look at the rows and these; emptied is
+    // what tagRegistrySnapshot returned with them. When the table was emptied
+    // since the last look, the tags of the old table leave the watch
+    // ("tagsCleared" first, when there were any) and every row is told as new.
+    void tags(const std::vector<TagRow>& rows, uint32_t emptied, const TagTime& now,
               std::vector<nlohmann::json>& out);
 
   private:
     int loggedIn_ = 0;
     std::vector<uint8_t> states_;
+    bool looked_ = false;  // at the tags
+    uint32_t emptied_ = 0;
     TagSeenStates seen_;
 };
 

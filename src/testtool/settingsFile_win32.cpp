@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "fileReplace.h"
+#include "textCode.h"
+
 namespace {
 
 const char kOverride[] = "HARLOWEN_SETTINGS_DIR";
@@ -54,22 +57,8 @@ ToolSettings settingsLoad(const char* program) {
 bool settingsSave(const char* program, const ToolSettings& s) {
     const std::string path = settingsPath(program, true);
     if (path.empty()) return false;
-    // Written beside and moved over, so a failed write leaves the old file.
-    const std::string temp = path + ".new";
-    HANDLE f = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    const std::string text = toolSettingsFormat(s);
-    DWORD put = 0;
-    const bool written = WriteFile(f, text.data(), DWORD(text.size()), &put, nullptr) != 0 &&
-                         put == text.size() && FlushFileBuffers(f) != 0;
-    CloseHandle(f);
-    if (!written || !MoveFileExA(temp.c_str(), path.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(temp.c_str());
-        return false;
-    }
-    return true;
+    std::string error;
+    return fileReplace(textPath(path), toolSettingsFormat(s), &error);
 }
 
 void settingsPlaceWindow(HWND main, const ToolSettings& s) {

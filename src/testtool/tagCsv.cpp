@@ -1,10 +1,8 @@
 #include "tagCsv.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
+#include "fileReplace.h"
 #include "tagClock.h"
 
 namespace {
@@ -67,39 +65,5 @@ std::string tagCsvText(const std::vector<TagRow>& rows) {
 
 bool tagCsvWriteFile(const std::filesystem::path& target, const std::string& text,
                      std::string* error) {
-    namespace fs = std::filesystem;
-    fs::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            *error = "cannot create " + temp.u8string();
-            return false;
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            *error = "cannot write " + temp.u8string();
-            return false;
-        }
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            *error = "cannot write " + temp.u8string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        *error = "cannot replace " + target.u8string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    return fileReplace(target, text, error);
 }

@@ -15,9 +15,9 @@ std::string csvField(const std::string& text);
 // Header line, then one line per row in the order given.
 std::string tagCsvText(const std::vector<TagRow>& rows);
 
-// Writes text to a temporary file beside path and renames it over path, so a
-// failed write never leaves a half file under the chosen name. On failure the
-// temporary file is removed and *error says what went wrong. The Win32 tools
-// pass a wide name: a narrow one is not read in the ANSI code page there.
+// Replaces the file at path with text (fileReplace): a failed write never
+// leaves a half file under the chosen name, nor anything beside it, and *error
+// says what went wrong. Callers make the path with textPath: a narrow name is
+// not read in the ANSI code page on Windows.
 bool tagCsvWriteFile(const std::filesystem::path& path, const std::string& text,
                      std::string* error);

@@ -1,7 +1,6 @@
 #include "toolMenu_win32.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "controlPage_win32.h"
@@ -51,12 +50,6 @@ std::string stampedName(const char* prefix, const char* extension) {
     return name;
 }
 
-// The dialogs give names in the ANSI code page (936); the standard library's
-// narrow file names would not be read that way, so the name goes by UTF-8.
-std::filesystem::path ansiPath(const std::string& ansi) {
-    return std::filesystem::u8path(textToUtf8(ansi));
-}
-
 void findTag(HWND main) {
     TagFindRequest r;
     if (!findDialogAsk(main, &r)) return;
@@ -76,7 +69,7 @@ void exportTags(HWND main) {
     std::vector<TagRow> rows;
     tagRegistrySnapshot(rows);
     std::string error;
-    if (!tagCsvWriteFile(ansiPath(path), tagCsvText(rows), &error)) {
+    if (!tagCsvWriteFile(textPath(path), tagCsvText(rows), &error)) {
         const std::string text = "导出失败：" + path + "\n" + textFromUtf8(error);
         MessageBoxA(main, text.c_str(), PAGE_CAPTION, MB_OK | MB_ICONERROR);
     }
@@ -104,8 +97,8 @@ void lookAndLog(HWND main) {
         l.watch.substations(states, NET_SUBSTATIONS, tagClockNow(), events);
     if (l.looks++ % kLinkLooksPerTagLook == 0) {
         std::vector<TagRow> rows;
-        tagRegistrySnapshot(rows);
-        l.watch.tags(rows, tagClockNow(), events);
+        const uint32_t emptied = tagRegistrySnapshot(rows);
+        l.watch.tags(rows, emptied, tagClockNow(), events);
     }
     for (const nlohmann::json& e : events) eventLogShared().write(e);
     if (eventLogShared().takeFailure()) {

@@ -11,6 +11,7 @@
 #include "fileText.h"
 
 #include "tagClock.h"
+#include "tagRegistry.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(EventWatch, LoginSubstationsAndTagsAsTheLinesSayThem) {
     states[1] = 0;
     watch.link(1, states, 3, at(2), out);
     watch.link(1, states, 3, at(3), out);
-    watch.tags({row(1, 7, false, 3, 3)}, at(4), out);
+    watch.tags({row(1, 7, false, 3, 3)}, 1, at(4), out);
     watch.link(0, states, 3, at(5), out);
     EXPECT_EQ(lines(out),
               "{\"event\":\"login\",\"time\":\"2026-12-16T20:00:02+08:00\"}\n"
@@ -83,6 +84,56 @@ TEST(EventWatch, LoginSubstationsAndTagsAsTheLinesSayThem) {
               "{\"event\":\"tagSeen\",\"substation\":1,\"tagId\":7,"
               "\"time\":\"2026-12-16T20:00:03+08:00\"}\n"
               "{\"event\":\"logout\",\"time\":\"2026-12-16T20:00:05+08:00\"}\n");
+}
+
+TagTime clockNow;
+TagTime fixedClock() { return clockNow; }
+
+// The table emptied between two looks (Start, or the reader logging in again
+// while logged in): said once; what is heard after it is new, what is not has
+// left the watch. Ageing and Stop empty nothing.
+TEST(EventWatch, FollowsTheTableWhenItIsEmptied) {
+    tagClockSetSource(fixedClock);
+    tagRegistryInit();
+    tagRegistryReset();
+    EventWatch watch;
+    std::vector<TagRow> rows;
+    std::vector<nlohmann::json> out;
+    auto look = [&](int second) {
+        clockNow = at(second);
+        const uint32_t emptied = tagRegistrySnapshot(rows);
+        watch.tags(rows, emptied, at(second), out);
+        std::string s = lines(out);
+        out.clear();
+        return s;
+    };
+    auto heard = [](int second, int32_t substation, uint32_t tagId) {
+        clockNow = at(second);
+        tagRegistryUpdate(tagId, substation, 0, -40, nullptr, 0);
+    };
+    heard(1, 0, 5);
+    heard(1, 1, 6);
+    EXPECT_EQ(look(2),
+              "{\"event\":\"tagSeen\",\"substation\":0,\"tagId\":5,"
+              "\"time\":\"2026-12-16T20:00:01+08:00\"}\n"
+              "{\"event\":\"tagSeen\",\"substation\":1,\"tagId\":6,"
+              "\"time\":\"2026-12-16T20:00:01+08:00\"}\n");
+    tagRegistryAge();
+    tagRegistryFreeze();
+    EXPECT_EQ(look(3), "");
+
+    tagRegistryReset();
+    heard(4, 0, 5);
+    EXPECT_EQ(look(5),
+              "{\"event\":\"tagsCleared\",\"message\":\"标签列表已清空\","
+              "\"time\":\"2026-12-16T20:00:05+08:00\"}\n"
+              "{\"event\":\"tagSeen\",\"substation\":0,\"tagId\":5,"
+              "\"time\":\"2026-12-16T20:00:04+08:00\"}\n");
+    heard(6, 1, 6);
+    EXPECT_EQ(look(7),
+              "{\"event\":\"tagSeen\",\"substation\":1,\"tagId\":6,"
+              "\"time\":\"2026-12-16T20:00:06+08:00\"}\n");
+    tagClockSetSource(nullptr);
 }
 
 namespace fs = std::filesystem;

@@ -74,13 +74,23 @@ class TagCsvFile : public ::testing::Test {
     fs::path dir;
 };
 
-TEST_F(TagCsvFile, ReplacesTheFileWhole) {
+// A file of the user's named like the temporary file stays as it was, and the
+// replaced export keeps its mode.
+TEST_F(TagCsvFile, ReplacesTheFileWholeAndNothingElse) {
     const fs::path target = dir / "tags.csv";
     std::ofstream(target) << "old content that is longer than the new";
+    std::ofstream(dir / "tags.csv.tmp") << "the user's own";
+#ifndef _WIN32
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+#endif
     std::string error;
     ASSERT_TRUE(tagCsvWriteFile(target.string(), "a,b\r\n", &error)) << error;
     EXPECT_EQ(fileText(target), "a,b\r\n");
-    EXPECT_FALSE(fs::exists(dir / "tags.csv.tmp"));
+    EXPECT_EQ(fileText(dir / "tags.csv.tmp"), "the user's own");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 TEST_F(TagCsvFile, FailureIsReportedAndLeavesNoFile) {

@@ -210,6 +210,32 @@ TEST(ConsoleTools, ListeningCliFindsExportsAndLogs) {
     EXPECT_EQ(events["tick"], 0);  // ticks go to standard output only
 }
 
+// Bytes that are not UTF-8, in a file name or a command line, are told
+// escaped or refused, and the JSON lines go on.
+TEST(ConsoleTools, TextThatIsNotUtf8IsToldEscaped) {
+    ScratchDir dir;
+    const fs::path log = dir.path / "events\xff.log";
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", "18876", "--json", "--duration", "30",
+                        "--log", log.string()},
+                       {}, true);
+    // Two stray bytes, then a sequence cut short.
+    cli.sendLine("export " + dir.path.string() + "/t\xff\xfe-\xe4\xbd.csv");
+    EXPECT_EQ(nextEvent(cli, "export", 5s).value("file", ""),
+              dir.path.string() + "/t\\xff\\xfe-\\xe4\\xbd.csv");
+    EXPECT_TRUE(fs::exists(dir.path / "t\xff\xfe-\xe4\xbd.csv"));
+    cli.sendLine("export " + dir.path.string() + "/missing\xff/\xc0\x80.csv");
+    const std::string failed = nextEvent(cli, "error", 5s).value("message", "");
+    EXPECT_NE(failed.find("export failed"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("/missing\\xff/\\xc0\\x80.csv"), std::string::npos) << failed;
+    cli.sendLine("\xff\xfe dance");
+    EXPECT_EQ(nextEvent(cli, "error", 5s).value("message", ""), "unknown command");
+    cli.sendLine("find \xff");
+    EXPECT_EQ(nextEvent(cli, "error", 5s).value("message", ""), "标签ID应为十进制数");
+    cli.sendLine("quit");
+    EXPECT_EQ(cli.finish(10s, nullptr, nullptr), 0);
+    EXPECT_TRUE(fs::exists(log));
+}
+
 TEST(ConsoleTools, UnwritableLogIsReportedOnce) {
     SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", "18874", "--duration", "2", "--log",
                         "/nonexistent-folder/events.log"});

@@ -52,7 +52,9 @@ struct CallState {
 using Clock = std::chrono::steady_clock;
 
 void emit(const nlohmann::json& j) {
-    std::string s = j.dump();
+    // Texts from the user are escaped where they go in; this is the backstop,
+    // so no text ever stops the tool.
+    std::string s = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::printf("%s\n", s.c_str());
     std::fflush(stdout);
 }
@@ -185,13 +187,14 @@ void renderPage(const std::string& title) {
     std::fflush(stdout);
 }
 
-// A refusal or a failure, in the program's (the terminal's) code page.
+// A refusal or a failure, in the program's (the terminal's) code page; it may
+// hold what the user typed, in any code page.
 void refuse(const CliOptions& o, const std::string& text) {
-    const std::string shown = textToUtf8(text);
+    const std::string shown = textUtf8Escaped(textToUtf8(text));
     if (o.json) {
         emit(eventStamped({{"event", "error"}, {"message", shown}}, tagClockNow()));
     } else {
-        std::fprintf(stderr, "%s\n", shown.c_str());
+        std::fprintf(stderr, "%s\n", textFromUtf8(shown).c_str());
     }
 }
 
@@ -220,15 +223,16 @@ void exportTags(const CliOptions& o, const CliCommand& c) {
     std::vector<TagRow> rows;
     tagRegistrySnapshot(rows);
     std::string error;
-    if (!tagCsvWriteFile(c.text, tagCsvText(rows), &error)) {
-        refuse(o, "export failed: " + error);
+    if (!tagCsvWriteFile(textPath(c.text), tagCsvText(rows), &error)) {
+        refuse(o, "export failed: " + textFromUtf8(error));
         notice.clear();
         return;
     }
     if (o.json) {
-        emit(eventStamped(
-            {{"event", "export"}, {"file", textToUtf8(c.text)}, {"records", rows.size()}},
-            tagClockNow()));
+        emit(eventStamped({{"event", "export"},
+                           {"file", textUtf8Escaped(textToUtf8(c.text))},
+                           {"records", rows.size()}},
+                          tagClockNow()));
     } else {
         notice = "已导出 " + std::to_string(rows.size()) + " 条记录到 " + c.text;
     }
@@ -331,8 +335,8 @@ int cliRun(const CliOptions& o) {
                 netCmdLabelAlarm(call.call.substation, call.call.tagId, call.call.lightMode, 5);
             if (o.json || log.file.on()) {
                 std::vector<TagRow> rows;
-                tagRegistrySnapshot(rows);
-                watch.tags(rows, tagClockNow(), events);
+                const uint32_t emptied = tagRegistrySnapshot(rows);
+                watch.tags(rows, emptied, tagClockNow(), events);
                 for (const nlohmann::json& e : events) event(o, log, e);
                 events.clear();
                 if (o.json) emitTick(rows);

@@ -6,6 +6,7 @@
 // everywhere. A byte the target code cannot hold becomes '?'.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // Typed text to the reader's code page, and the reader's text for the terminal.
@@ -14,3 +15,12 @@ std::string textFromWire(const std::string& wireText);
 // The terminal's text (or a text of the program) as UTF-8, and back.
 std::string textToUtf8(const std::string& terminalText);
 std::string textFromUtf8(const std::string& utf8);
+// Text meant as UTF-8 made fit for JSON: what is well-formed stays as it is,
+// every other byte is written as \xNN (e.g. a file name typed in another
+// code page).
+std::string textUtf8Escaped(const std::string& text);
+// A file name as the terminal (or a dialog of the program) gives it, as a path
+// that names the same file on every system.
+inline std::filesystem::path textPath(const std::string& terminalText) {
+    return std::filesystem::u8path(textToUtf8(terminalText));
+}

@@ -63,6 +63,9 @@ class Remembered : public ::testing::Test {
 };
 
 TEST_F(Remembered, InputsOfTheLastStartAndThePlaceComeBack) {
+    // A file of the user's named like a temporary file of the settings.
+    const std::string neighbour = guiSettingsFile() + ".new";
+    writeFile(neighbour, "the user's own");
     restart();
     EXPECT_EQ(shownInputs(*gui), defaultInputs());
     std::string want;
@@ -96,6 +99,7 @@ TEST_F(Remembered, InputsOfTheLastStartAndThePlaceComeBack) {
     EXPECT_EQ(shownInputs(*gui), want);
     EXPECT_EQ(windowRect(gui->main()).left, 90);
     EXPECT_EQ(windowRect(gui->main()).top, 60);
+    EXPECT_EQ(readFile(neighbour), "the user's own");
 }
 
 TEST_F(Remembered, StartThatFailsRemembersNothing) {

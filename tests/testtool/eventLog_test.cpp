@@ -125,7 +125,7 @@ TEST(EventWatch, FollowsTheTableWhenItIsEmptied) {
     tagRegistryReset();
     heard(4, 0, 5);
     EXPECT_EQ(look(5),
-              "{\"event\":\"tagsCleared\",\"message\":\"标签列表已清空\","
+              u8"{\"event\":\"tagsCleared\",\"message\":\"标签列表已清空\","
               "\"time\":\"2026-12-16T20:00:05+08:00\"}\n"
               "{\"event\":\"tagSeen\",\"substation\":0,\"tagId\":5,"
               "\"time\":\"2026-12-16T20:00:04+08:00\"}\n");

@@ -129,15 +129,20 @@ HWND editInside(HWND control) {
     return found;
 }
 
-// The standard save dialog: its file name box is edt1 in the old style and
-// inside cmb13 in the Explorer style.
+// The file name box of the save dialog that command opens, once it shows:
+// edt1 in the old style, inside cmb13 in the Explorer style.
+HWND saveBoxOf(UINT command, const char* caption, HWND* dlg) {
+    PostMessageA(tool.mainWindow(), WM_SYSCOMMAND, command, 0);
+    *dlg = dialogOf(caption);
+    if (!*dlg) return nullptr;
+    HWND box = editInside(GetDlgItem(*dlg, 0x480));
+    return box ? box : editInside(GetDlgItem(*dlg, 0x47c));
+}
+
 int logTo(const char* file) {
-    PostMessageA(tool.mainWindow(), WM_SYSCOMMAND, IDM_EVENT_LOG, 0);
-    HWND dlg = dialogOf("记录事件到文件");
-    if (!dlg) return tool.fail("no save dialog");
-    HWND box = editInside(GetDlgItem(dlg, 0x480));
-    if (!box) box = editInside(GetDlgItem(dlg, 0x47c));
-    if (!box) return tool.fail("no file name box");
+    HWND dlg = nullptr;
+    HWND box = saveBoxOf(IDM_EVENT_LOG, "记录事件到文件", &dlg);
+    if (!box) return tool.fail(dlg ? "no file name box" : "no save dialog");
     SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file));
     return pressOk(dlg);
 }
@@ -145,12 +150,9 @@ int logTo(const char* file) {
 // Exports the tag list into folder under the name the dialog offers (a
 // Chinese one), so a run can show that such names work.
 int exportTo(const char* folder) {
-    PostMessageA(tool.mainWindow(), WM_SYSCOMMAND, IDM_EXPORT_TAGS, 0);
-    HWND dlg = dialogOf("导出标签列表");
-    if (!dlg) return tool.fail("no save dialog");
-    HWND box = editInside(GetDlgItem(dlg, 0x47c));
-    if (!box) box = editInside(GetDlgItem(dlg, 0x480));
-    if (!box) return tool.fail("no file name box");
+    HWND dlg = nullptr;
+    HWND box = saveBoxOf(IDM_EXPORT_TAGS, "导出标签列表", &dlg);
+    if (!box) return tool.fail(dlg ? "no file name box" : "no save dialog");
     // The box gets its name once the dialog has set itself up; it belongs to
     // another process, so its text is asked for, not its caption.
     char offered[MAX_PATH] = {};

@@ -16,6 +16,12 @@ else()
   include(GoogleTest)
 endif()
 
+# Properties over generated cases (rapidcheck) run in the native build only:
+# the library is the system's, built for the host.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(rapidcheck CONFIG REQUIRED)
+endif()
+
 set(HARLOWEN_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may take")
 
 # The ThreadSanitizer preset builds only what it runs.

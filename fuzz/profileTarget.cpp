@@ -32,6 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)profileJson(merged, takePersonal);
     }
 
+    // Loaded as the GUI loads, and given as apply's options: a refusal
+    // changes nothing.
+    ReaderSettings loaded = r;
+    if (!profileLoad(
+            loaded, file, [&] { return takePersonal; }, &problem))
+        FUZZ_CHECK(settingsJson(loaded, true) == before);
+    for (const char* field : {"deviceId", "ipAddress"}) {
+        ReaderSettings given = merged;
+        const std::string was = settingsJson(given, true);
+        if (!profileSetGiven(given, field, file, &problem)) {
+            FUZZ_CHECK(!problem.reason.empty());
+            FUZZ_CHECK(settingsJson(given, true) == was);
+        }
+    }
+
     ReaderSettings applied = r;
     ProfileProblem applyProblem;
     if (!settingsApplyJson(applied, file, &applyProblem)) FUZZ_CHECK(!applyProblem.reason.empty());

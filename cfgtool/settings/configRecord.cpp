@@ -151,3 +151,34 @@ size_t cfgWriteRecord(const PageValues& v, const WaitLogin& login, uint8_t* out)
     }
     return size;
 }
+
+std::vector<CarriedField> cfgCarriedFields(int pageKind, const uint8_t* record) {
+    std::vector<CarriedField> f;
+    if (cfgRecordSize(pageKind) == 0 || record == nullptr) return f;
+    const bool wifi = pageKind == KIND_WIFI;
+    const bool waits = record[REC_CONNECT_MODE] == 0;
+    f.push_back({"connectMode", REC_CONNECT_MODE, 1});
+    // In mode 0 name and password hold the login a dialing platform presents.
+    f.push_back({"deviceName", REC_DEVICE_NAME, CFG_TEXT_FIELD});
+    f.push_back({"devicePassword", REC_DEVICE_PASSWORD, CFG_TEXT_FIELD});
+    if (!waits) {
+        f.push_back({"platformIp", REC_PLATFORM_IP, 4});
+        f.push_back({"platformPort", REC_PLATFORM_PORT, 2});
+    }
+    if (wifi) f.push_back({"dhcp", REC_DHCP, 1});
+    if (!(wifi && record[REC_DHCP] != 0)) {
+        f.push_back({"ipAddress", REC_IP_ADDRESS, 4});
+        f.push_back({"subnetMask", REC_SUBNET_MASK, 4});
+        f.push_back({"gateway", REC_GATEWAY, 4});
+    }
+    if (pageKind == KIND_RS485) f.push_back({"rs485Baud", REC_RS485_BAUD, 1});
+    if (pageKind != KIND_SINGLE_ANTENNA) f.push_back({"antenna0Baud", REC_ANTENNA0_BAUD, 1});
+    f.push_back({"antenna1Baud", REC_ANTENNA1_BAUD, 1});
+    if (pageKind != KIND_SINGLE_ANTENNA) f.push_back({"dualAntenna", REC_DUAL_ANTENNA, 1});
+    if (wifi) {
+        f.push_back({"wifiName", REC_WIFI_NAME, CFG_TEXT_FIELD});
+        f.push_back({"wifiPassword", REC_WIFI_PASSWORD, CFG_TEXT_FIELD});
+    }
+    if (waits) f.push_back({"deviceId", wifi ? REC_WIFI_DEVICE_ID : REC_DEVICE_ID, 4});
+    return f;
+}

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Reader kinds, byte 16 of the device-info payload; a kind selects its page.
 enum ReaderKind : int {
@@ -120,3 +121,18 @@ struct WaitLogin {
 // or 157); 0 and nothing written for a kind without a page. No checks: see
 // cfgCheckPage.
 size_t cfgWriteRecord(const PageValues& v, const WaitLogin& login, uint8_t* out);
+
+// A field of a written record: its name as the settings name it, where it
+// lies and how wide it is.
+struct CarriedField {
+    const char* name;
+    size_t at;
+    size_t width;
+};
+
+// The fields a record of pageKind carries, in record order: those its kind
+// uses in the record's mode. Left out: the bytes the kind writes 0 in, the
+// device ID in mode 1, the platform in mode 0, and with DHCP on the three
+// addresses, which are the reader's to report. record holds at least
+// cfgRecordSize(pageKind) bytes; nothing for a kind without a page.
+std::vector<CarriedField> cfgCarriedFields(int pageKind, const uint8_t* record);

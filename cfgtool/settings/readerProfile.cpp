@@ -11,9 +11,25 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// How many bytes of a text the page's edit keeps (see cfgPageValues).
-size_t editLimit(const std::string& name) {
-    return name == "wifiName" || name == "wifiPassword" ? 31 : 29;
+// How many bytes of a text the page's edit keeps (see cfgPageValues). In
+// mode 0 name and password are the wait login, which may fill its field.
+size_t editLimit(const std::string& name, bool waits) {
+    if (name == "wifiName" || name == "wifiPassword") return 31;
+    if (waits && (name == "deviceName" || name == "devicePassword")) return CFG_TEXT_FIELD;
+    return 29;
+}
+
+// All four fields of an address, or none (a blank control). Three fields
+// are a slip of the pen, not a field left blank on purpose.
+bool wholeAddress(const std::string& s) {
+    if (s.empty()) return true;
+    size_t fields = 0;
+    for (size_t at = 0;; ++fields) {
+        const size_t dot = s.find('.', at);
+        if ((dot == std::string::npos ? s.size() : dot) == at) return false;
+        if (dot == std::string::npos) return fields + 1 == 4;
+        at = dot + 1;
+    }
 }
 
 bool isTextField(const FieldDef& f) {
@@ -81,20 +97,42 @@ bool parseObject(const std::string& text, Json* doc, ProfileProblem* problem) {
 }
 
 // What the page could not hold, beyond what the field's own type refuses.
-bool profileValueFits(const FieldDef& f, const std::string& typed, std::string* reason) {
+// waits: the settings are for connection mode 0, whose record leaves the
+// platform 0 and holds the wait login in name and password.
+bool profileValueFits(const FieldDef& f, const std::string& typed, bool waits,
+                      std::string* reason) {
     if (f.type == FieldType::Number) {
         const bool port = std::strcmp(f.name, "platformPort") == 0;
-        const long long low = port ? 1 : 0, high = port ? 65535 : 2147483647;
+        const long long low = port && !waits ? 1 : 0, high = port ? 65535 : 2147483647;
         if (!isInteger(typed) || std::stoll(typed) < low || std::stoll(typed) > high) {
             *reason = "an integer from " + std::to_string(low) + " to " + std::to_string(high);
             return false;
         }
     }
-    if (isTextField(f) && textToWire(typed).size() > editLimit(f.name)) {
-        *reason = "at most " + std::to_string(editLimit(f.name)) + " bytes";
+    if (f.type == FieldType::Ip && !wholeAddress(typed)) {
+        *reason = "not an IPv4 address (four fields of 0 to 255)";
+        return false;
+    }
+    if (isTextField(f) && textToWire(typed).size() > editLimit(f.name, waits)) {
+        *reason = "at most " + std::to_string(editLimit(f.name, waits)) + " bytes";
         return false;
     }
     return true;
+}
+
+// Sets a field the profile rules have passed; a refusal names the field once.
+// def is a copy: the setters look fields up again, which moves the table
+// readerFindField points into.
+bool setChecked(ReaderSettings& r, const FieldDef def, const std::string& typed,
+                ProfileProblem* problem) {
+    std::string error;
+    const bool ok = def.type == FieldType::Secret
+                        ? readerSetSecret(r, def.name, textToWire(typed), &error)
+                        : settingsSetTyped(r, def.name, typed, &error);
+    if (ok) return true;
+    const std::string prefix = std::string(def.name) + ": ";
+    *problem = {def.name, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error};
+    return false;
 }
 
 // The field a refusal of the page is about.
@@ -191,6 +229,10 @@ bool profileMerge(ReaderSettings& r, const std::string& jsonText, bool takePerso
                                 std::to_string(r.kind)};
         return false;
     }
+    // The mode decides what the platform port and the login may hold.
+    std::string mode;
+    const auto modeAt = doc.find("connectMode");
+    const bool waits = modeAt != doc.end() && typedText(*modeAt, &mode) && mode == "0";
     ReaderSettings merged = r;
     for (const auto& item : doc.items()) {
         const std::string& name = item.key();
@@ -201,25 +243,17 @@ bool profileMerge(ReaderSettings& r, const std::string& jsonText, bool takePerso
         }
         if (def->type == FieldType::ReadOnly) continue;
         if (profilePersonalField(name) && !takePersonal) continue;
-        std::string typed, reason, error;
+        std::string typed, reason;
         if (!typedText(item.value(), &typed)) {
             *problem = {name, "a string, an integer or null"};
             return false;
         }
         if (def->type == FieldType::Secret && typed == SECRET_MASK) continue;
-        if (!profileValueFits(*def, typed, &reason)) {
+        if (!profileValueFits(*def, typed, waits, &reason)) {
             *problem = {name, reason};
             return false;
         }
-        const bool ok = def->type == FieldType::Secret
-                            ? readerSetSecret(merged, name, textToWire(typed), &error)
-                            : settingsSetTyped(merged, name, typed, &error);
-        if (!ok) {
-            // The field's own message starts with its name.
-            const std::string prefix = name + ": ";
-            *problem = {name, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error};
-            return false;
-        }
+        if (!setChecked(merged, *def, typed, problem)) return false;
     }
     for (const FieldDef& f : readerFields(r.kind)) {
         if (f.type == FieldType::ReadOnly || profilePersonalField(f.name)) continue;
@@ -229,6 +263,48 @@ bool profileMerge(ReaderSettings& r, const std::string& jsonText, bool takePerso
         }
     }
     r = merged;
+    return true;
+}
+
+bool profileSetGiven(ReaderSettings& r, const std::string& name, const std::string& typed,
+                     ProfileProblem* problem) {
+    const FieldDef* def = readerFindField(r.kind, name);
+    if (def == nullptr || def->type == FieldType::ReadOnly) {
+        *problem = {name, "no such field for kind " + std::to_string(r.kind)};
+        return false;
+    }
+    const bool waits = r.page.modeSelection == 0;
+    if (name == "deviceId" && !waits) {
+        *problem = {name, "connectMode " + readerFieldValue(r, "connectMode") +
+                              " carries no device ID (only connectMode 0 does)"};
+        return false;
+    }
+    if (name == "ipAddress" && r.kind == KIND_WIFI && r.page.dhcp) {
+        *problem = {name, "dhcp 1: the reader takes its address by DHCP"};
+        return false;
+    }
+    std::string reason;
+    if (!profileValueFits(*def, typed, waits, &reason)) {
+        *problem = {name, reason};
+        return false;
+    }
+    ReaderSettings set = r;
+    if (!setChecked(set, *def, typed, problem)) return false;
+    r = set;
+    return true;
+}
+
+bool profileLoad(ReaderSettings& r, const std::string& jsonText,
+                 const std::function<bool()>& askPersonal, ProfileProblem* problem) {
+    // A bad file is refused before any question; the check with every field
+    // taken covers the personal values too.
+    ReaderSettings loaded = r;
+    if (!profileMerge(loaded, jsonText, true, problem)) return false;
+    loaded = r;
+    const bool personal = profileCarriesPersonal(jsonText) && askPersonal();
+    if (!profileMerge(loaded, jsonText, personal, problem)) return false;
+    if (!settingsCheck(loaded, problem)) return false;
+    r = loaded;
     return true;
 }
 

@@ -4,6 +4,7 @@
 // settings hold the reader's code page.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "readerFields.h"
@@ -44,10 +45,27 @@ bool settingsApplyJson(ReaderSettings& r, const std::string& jsonText, ProfilePr
 // Merges a profile into r. The profile must be of r's kind and name every
 // field of it but the personal ones; those are kept from r unless
 // takePersonal and the profile carries them (a password given as the mask is
-// kept too). versionText and version are not compared. On failure r is
-// unchanged.
+// kept too). versionText and version are not compared. A profile of
+// connectMode 0 may leave the platform port 0 and fill the 32 bytes of name
+// and password, which that mode's record gives to the wait login. On failure
+// r is unchanged.
 bool profileMerge(ReaderSettings& r, const std::string& jsonText, bool takePersonal,
                   ProfileProblem* problem);
+
+// Sets a personal field from a value given beside a profile (sorvanta-cli
+// apply's --device-id and --ip) by the profile's rules, for r's mode.
+// Refused as well where the record of that mode carries no such value: the
+// device ID outside connectMode 0, the WIFI reader's address with DHCP on.
+// On failure r is unchanged.
+bool profileSetGiven(ReaderSettings& r, const std::string& name, const std::string& typed,
+                     ProfileProblem* problem);
+
+// Loads a profile as sorvanta-cfg's load item does: a file that does not fit
+// is refused before anything is asked; askPersonal is asked only when the
+// file carries personal fields; then the page's checks. On failure r is
+// unchanged.
+bool profileLoad(ReaderSettings& r, const std::string& jsonText,
+                 const std::function<bool()>& askPersonal, ProfileProblem* problem);
 
 // The page's checks before it sends, with the field each refusal is about.
 bool settingsCheck(const ReaderSettings& r, ProfileProblem* problem);

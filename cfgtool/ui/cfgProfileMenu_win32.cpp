@@ -85,17 +85,9 @@ void cfgProfileLoad(HWND owner) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    // A bad file is refused before any question; the check with every field
-    // taken covers the personal values too.
-    ReaderSettings checked = settings;
     ProfileProblem problem;
-    bool fits = profileMerge(checked, text.str(), true, &problem);
-    if (fits) {
-        const bool personal =
-            profileCarriesPersonal(text.str()) && ask(owner, CFG_TEXT_LOAD_PERSONAL);
-        profileMerge(settings, text.str(), personal, &problem);
-        fits = settingsCheck(settings, &problem);
-    }
+    const bool fits = profileLoad(
+        settings, text.str(), [owner] { return ask(owner, CFG_TEXT_LOAD_PERSONAL); }, &problem);
     if (!fits) {
         const long long kind = profileKind(text.str());
         if (problem.field == "kind" && kind >= 0) {

@@ -162,6 +162,7 @@ TEST(ReaderProfile, BadFilesAreRefusedWithFieldAndReason) {
         {"flag out of range", edited({{"dualAntenna", 2}}), "dualAntenna", "0 or 1"},
         {"mode out of range", edited({{"connectMode", 5}}), "connectMode", "0 (wait"},
         {"address octet", edited({{"platformIp", "10.0.0.300"}}), "platformIp", "not an IPv4"},
+        {"address of three fields", edited({{"gateway", "10.0.0"}}), "gateway", "not an IPv4"},
         {"address as array", edited({{"subnetMask", Json::array({255, 0})}}), "subnetMask",
          "a string"},
         {"name too long", edited({{"deviceName", std::string(30, 'n')}}), "deviceName",
@@ -178,6 +179,76 @@ TEST(ReaderProfile, BadFilesAreRefusedWithFieldAndReason) {
         EXPECT_FALSE(p.pageRefusal);
         EXPECT_EQ(record(r), before);
         EXPECT_EQ(value(r, "deviceName"), "dev001");
+    }
+}
+
+// A reader waiting in mode 0 reports no platform and its wait login, which
+// may fill all 32 bytes: its own profile fits it. In mode 1 it would not.
+TEST(ReaderProfile, AWaitingReadersOwnProfileFitsIt) {
+    for (int kind = KIND_RS485; kind <= KIND_WIFI; ++kind) {
+        SCOPED_TRACE(kind);
+        Bytes rec = simInitialRecord(kind);
+        rec[REC_CONNECT_MODE] = 0;
+        std::memset(&rec[REC_DEVICE_NAME], 'n', CFG_TEXT_FIELD);
+        std::memset(&rec[REC_PLATFORM_IP], 0, 6);
+        const ReaderSettings waiting = readerSettingsFromInfo(infoOf(kind, rec));
+        Json doc = Json::parse(settingsJson(waiting, true));
+        EXPECT_EQ(doc["platformPort"], 0);
+
+        ReaderSettings r = waiting;
+        ProfileProblem p;
+        EXPECT_TRUE(profileMerge(r, doc.dump(), true, &p)) << profileProblemText(p);
+        EXPECT_EQ(settingsJson(r, true), settingsJson(waiting, true));
+
+        doc["connectMode"] = 1;
+        EXPECT_FALSE(profileMerge(r, doc.dump(), true, &p));
+        EXPECT_EQ(profileProblemText(p), "deviceName: at most 29 bytes");
+        doc["deviceName"] = "gate";
+        EXPECT_FALSE(profileMerge(r, doc.dump(), true, &p));
+        EXPECT_EQ(profileProblemText(p), "platformPort: an integer from 1 to 65535");
+    }
+}
+
+// Values given beside a profile (apply's --device-id and --ip) follow its
+// rules, and are taken only where the record of the settings' mode carries
+// them; a refusal changes nothing.
+TEST(ReaderProfile, GivenValuesFollowTheProfileRules) {
+    struct Case {
+        int kind;
+        const char* mode;
+        bool dhcp;
+        const char* field;
+        const char* value;
+        const char* refusal;  // the start of the reason; nullptr: taken
+    } cases[] = {
+        {1, "0", false, "deviceId", "301", nullptr},
+        {1, "0", false, "deviceId", "3O1", "an integer from 0 to 2147483647"},
+        {2, "0", false, "deviceId", "99999999999", "an integer from 0 to 2147483647"},
+        {3, "0", false, "deviceId", "-5", "an integer from 0 to 2147483647"},
+        {2, "1", false, "deviceId", "301", "connectMode 1 carries no device ID"},
+        {1, "1", false, "ipAddress", "10.0.0.7", nullptr},
+        {1, "1", false, "ipAddress", "192.168.1", "not an IPv4 address"},
+        {2, "0", false, "ipAddress", "10.0.0.256", "not an IPv4 address"},
+        {3, "1", true, "ipAddress", "10.0.0.7", "dhcp 1: the reader takes its address by DHCP"},
+        {3, "0", false, "ipAddress", "10.0.0.7", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value);
+        ReaderSettings r = reader(c.kind);
+        std::string error;
+        ASSERT_TRUE(readerSetField(r, "connectMode", c.mode, &error)) << error;
+        if (c.dhcp) {
+            ASSERT_TRUE(readerSetField(r, "dhcp", "1", &error)) << error;
+        }
+        const std::string before = value(r, c.field);
+        ProfileProblem p;
+        const bool taken = profileSetGiven(r, c.field, c.value, &p);
+        EXPECT_EQ(taken, c.refusal == nullptr) << profileProblemText(p);
+        EXPECT_EQ(value(r, c.field), taken ? c.value : before);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(p.field, c.field);
+            EXPECT_EQ(p.reason.rfind(c.refusal, 0), 0u) << p.reason;
+        }
     }
 }
 

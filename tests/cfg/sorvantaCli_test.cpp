@@ -350,6 +350,7 @@ TEST_F(SorvantaCli, ApplyWritesAProfileAndConfirmsIt) {
         Json changes;
         std::vector<std::string> options;
         std::vector<std::string> expect;
+        std::string note = "";
     } cases[] = {
         {1,
          {{"deviceName", "site-a"}, {"platformPort", 9900}, {"rs485Baud", 9600}, {"deviceId", 5}},
@@ -362,7 +363,9 @@ TEST_F(SorvantaCli, ApplyWritesAProfileAndConfirmsIt) {
          {"--device-id", "300"},
          {"connectMode=0 deviceName=\"admin\" ",
           " ipAddress=192.168.1.195 subnetMask=255.255.255.0 gateway=192.168.1.254 ",
-          " deviceId=300"}},
+          " deviceId=300"},
+         "connectMode 0: the reader now waits for a platform that logs in as admin (the default "
+         "password)\n"},
         {3,
          {{"wifiName", "site-wifi"}, {"wifiPassword", "new-wifi"}, {"dhcp", 1}},
          {"--with-personal"},
@@ -376,7 +379,7 @@ TEST_F(SorvantaCli, ApplyWritesAProfileAndConfirmsIt) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         CliRun r = cli(args);
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out, "配置成功\n");
+        EXPECT_EQ(r.out, c.note + "配置成功\n");
         const std::string decoded = lastSet();
         for (const auto& part : c.expect)
             EXPECT_NE(decoded.find(part), std::string::npos) << part << " in " << decoded;
@@ -387,6 +390,7 @@ TEST_F(SorvantaCli, ApplyWritesAProfileAndConfirmsIt) {
 TEST_F(SorvantaCli, ApplyRefusesWhatDoesNotFitAndWritesNothing) {
     startReader({"--kind", "1"});
     const std::string good = editedInfo({});
+    const std::string waiting = editedInfo({{"connectMode", 0}});
     struct Case {
         const char* what;
         std::string profile;
@@ -416,7 +420,32 @@ TEST_F(SorvantaCli, ApplyRefusesWhatDoesNotFitAndWritesNothing) {
          7,
          "sorvanta-cli: " + profile() + ": gateway: missing"},
         {"page refusal", editedInfo({{"platformIp", ""}}), {}, 1, "平台IP格式不对\n"},
-        {"bad --ip", good, {"--ip", "10.0.0.300"}, 2, "sorvanta-cli: ipAddress: not an IPv4"},
+        // The options follow the rules of the profile's own fields.
+        {"bad --ip",
+         good,
+         {"--ip", "10.0.0.300"},
+         7,
+         "sorvanta-cli: --ip 10.0.0.300: ipAddress: not an IPv4"},
+        {"--ip of three fields",
+         good,
+         {"--ip", "192.168.1"},
+         7,
+         "sorvanta-cli: --ip 192.168.1: ipAddress: not an IPv4"},
+        {"--device-id with a letter",
+         waiting,
+         {"--device-id", "3O1"},
+         7,
+         "sorvanta-cli: --device-id 3O1: deviceId: an integer from 0 to 2147483647\n"},
+        {"--device-id too big",
+         waiting,
+         {"--device-id", "99999999999"},
+         7,
+         "sorvanta-cli: --device-id 99999999999: deviceId: an integer from 0 to 2147483647\n"},
+        {"--device-id in mode 1",
+         good,
+         {"--device-id", "301"},
+         7,
+         "sorvanta-cli: --device-id 301: deviceId: connectMode 1 carries no device ID"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -445,6 +474,132 @@ TEST_F(SorvantaCli, ApplyReportsAReaderThatKeptOtherValues) {
     EXPECT_NE(r.err.find("  antenna1Baud: asked 9600, holds 115200\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("platformPort"), std::string::npos) << r.err;
     EXPECT_TRUE(reader_->waitForLine("set, not kept, ", 2s));
+}
+
+// A reader waiting to be dialled keeps the login it reports unless the
+// options give another; one that the profile moves into mode 0 gets the
+// tool's login, and the output says so.
+TEST_F(SorvantaCli, ApplyKeepsTheLoginOfAWaitingReader) {
+    const std::string oldPassword = dir_ + "/old-password", newPassword = dir_ + "/new-password";
+    std::ofstream(oldPassword) << "pw-7\n";
+    std::ofstream(newPassword) << "pw-8\n";
+    struct Case {
+        const char* what;
+        bool waiting;  // the reader is in mode 0 with the login op-7 / pw-7
+        std::vector<std::string> options;
+        std::string login;  // in the record written
+        std::string note;
+    } cases[] = {
+        {"kept", true, {}, "deviceName=\"op-7\" devicePassword=\"pw-7\"", ""},
+        {"name given",
+         true,
+         {"--wait-login-name", "op-8"},
+         "deviceName=\"op-8\" devicePassword=\"pw-7\"",
+         ""},
+        {"password given",
+         true,
+         {"--password-file", newPassword},
+         "deviceName=\"op-7\" devicePassword=\"pw-8\"",
+         ""},
+        {"moved into mode 0",
+         false,
+         {"--wait-login-name", "op-8"},
+         "deviceName=\"op-8\" devicePassword=\"602417\"",
+         "connectMode 0: the reader now waits for a platform that logs in as op-8 (the default "
+         "password)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startReader({"--kind", "2"});
+        if (c.waiting) {
+            CliRun set = cli({"set", "connectMode=0", "deviceId=300", "--wait-login-name", "op-7",
+                              "--password-file", oldPassword});
+            ASSERT_EQ(set.code, 0) << set.err;
+            ASSERT_TRUE(reader_->waitForLine("set ", 5s));
+        }
+        // A platform port that mode 1 would take too: the login alone is at stake.
+        writeProfile(
+            editedInfo({{"connectMode", 0}, {"platformPort", 8800}, {"antenna1Baud", 9600}}));
+        std::vector<std::string> args = {"apply", "--profile", profile()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        CliRun r = cli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.note + "配置成功\n");
+        const std::string decoded = lastSet();
+        EXPECT_NE(decoded.find("connectMode=0 " + c.login), std::string::npos) << decoded;
+        const std::string id = c.waiting ? "300" : "1001";  // the reader's own
+        EXPECT_NE(decoded.find("antenna1Baud=0 deviceId=" + id), std::string::npos) << decoded;
+    }
+    unlink(oldPassword.c_str());
+    unlink(newPassword.c_str());
+}
+
+// The read-back compares the login too: a reader that answers with another
+// login than was written is reported, whatever login the tool would write.
+TEST_F(SorvantaCli, ApplyReadBackComparesTheLogin) {
+    // A reader of kind 1 waiting in mode 0 with the given login, as it replies.
+    const auto waiting = [](const std::string& name, const std::string& password) {
+        std::vector<uint8_t> p = infoPayload(1);
+        std::fill(p.begin() + 17, p.end(), 0);
+        uint8_t* rec = &p[17];
+        std::copy(name.begin(), name.end(), rec + 1);
+        std::copy(password.begin(), password.end(), rec + 33);
+        const uint8_t addresses[] = {192, 168, 1, 195, 255, 255, 255, 0, 192, 168, 1, 1, 4, 4, 4};
+        std::copy(std::begin(addresses), std::end(addresses), rec + 72);
+        rec[92] = 44;  // device ID 44
+        return readerFrame(2, CFG_INFO, p);
+    };
+    writeProfile(Json{
+        {"kind", 1},
+        {"connectMode", 0},
+        {"deviceName", "admin"},
+        {"platformIp", "0.0.0.0"},
+        {"platformPort", 8800},
+        {"subnetMask", "255.255.255.0"},
+        {"gateway", "192.168.1.1"},
+        {"rs485Baud", 115200},
+        {"antenna0Baud", 115200},
+        {"antenna1Baud", 115200},
+        {"dualAntenna",
+         0}}.dump());
+    LineEnd reader(readerEnd_);
+    ASSERT_TRUE(reader.ok());
+    SpawnedProgram p({SORVANTA_CLI_EXE, "--port", toolEnd_, "apply", "--profile", profile()});
+    ASSERT_EQ(reader.receive(CFG_HEADER_SIZE, 5s).size(), CFG_HEADER_SIZE) << "no request";
+    ASSERT_TRUE(reader.send(waiting("admin", "602417"), 5s));
+    ASSERT_EQ(reader.receive(CFG_HEADER_SIZE + 93, 5s).size(), CFG_HEADER_SIZE + 93) << "no record";
+    ASSERT_TRUE(reader.send(readerFrame(2, CFG_SET_ACK, {}), 5s));
+    ASSERT_EQ(reader.receive(CFG_HEADER_SIZE, 5s).size(), CFG_HEADER_SIZE) << "no read-back";
+    ASSERT_TRUE(reader.send(waiting("admin2", "602418"), 5s));
+    std::string out, err;
+    EXPECT_EQ(p.finish(20s, &out, &err), 8) << err;
+    EXPECT_NE(err.find("  deviceName: asked admin, holds admin2\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("  devicePassword: asked ********, holds another\n"), std::string::npos)
+        << err;
+}
+
+// info --json of a reader, applied to that reader: exit 0, and the reader
+// holds what it held, in both modes of every kind.
+TEST_F(SorvantaCli, ApplyOfItsOwnInfoChangesNothing) {
+    for (int kind = 1; kind <= 3; ++kind) {
+        for (const char* mode : {"0", "1"}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " mode " + mode);
+            startReader({"--kind", std::to_string(kind)});
+            // As the tool leaves a reader: in mode 0 with its login and no
+            // platform, in mode 1 with no device ID.
+            CliRun set = cli({"set", std::string("connectMode=") + mode, "deviceId=300",
+                              "--wait-login-name", "op-" + std::to_string(kind)});
+            ASSERT_EQ(set.code, 0) << set.err;
+            CliRun before = cli({"info", "--json", "--show-secrets"});
+            ASSERT_EQ(before.code, 0) << before.err;
+            writeProfile(editedInfo({}));
+            CliRun r = cli({"apply", "--profile", profile()});
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.out, "配置成功\n");
+            CliRun after = cli({"info", "--json", "--show-secrets"});
+            EXPECT_EQ(after.out, before.out);
+        }
+    }
 }
 
 // ports needs no --port; every line is a name the tool opens and its device.

@@ -16,6 +16,7 @@
 #include "secretPrompt.h"
 #include "secretSource.h"
 #include "serialPorts.h"
+#include "sorvantaApply.h"
 #include "sorvantaFields.h"
 #include "sorvantaSession.h"
 #include "textCode.h"
@@ -23,24 +24,12 @@
 
 namespace {
 
-enum Exit {
-    EXIT_OK = 0,
-    EXIT_PAGE_CHECK = 1,  // a value the page refuses, with the page's message
-    EXIT_USAGE = 2,
-    EXIT_OPEN_FAILED = 3,
-    EXIT_OLD_READER = 4,
-    EXIT_NO_ANSWER = 5,
-    EXIT_NO_PAGE = 6,    // the reader's kind has no configuration page
-    EXIT_PROFILE = 7,    // the profile does not fit the reader: field and reason printed
-    EXIT_READ_BACK = 8,  // the reader holds other values than were written
-};
-
 const char* const EXIT_HELP =
     "Exit codes: 0 done; 1 the page refuses a value (its message is printed); 2 usage; "
     "3 the port cannot be opened; 4 the reader is too old for this tool; 5 the reader does "
-    "not answer within 3 s; 6 the reader's kind has no configuration page; 7 the profile "
-    "does not fit the reader (field and reason are printed); 8 read back after apply, the "
-    "reader holds other values than were written (the fields are printed).\n"
+    "not answer within 3 s; 6 the reader's kind has no configuration page; 7 the profile, "
+    "--device-id or --ip does not fit the reader (field and reason are printed); 8 read back "
+    "after apply, the reader holds other values than were written (the fields are printed).\n"
     "Passwords are never taken from the command line: name the field without a value "
     "(set devicePassword) and it is read from SORVANTA_DEVICE_PASSWORD or "
     "SORVANTA_WIFI_PASSWORD, else from a prompt (or the next line of stdin).";
@@ -57,22 +46,13 @@ int linkFailure(LinkResult r) {
     }
 }
 
-// A field's value in the terminal's text.
-std::string shownValue(const ReaderSettings& r, const FieldDef& f, bool showSecrets) {
-    const std::string v = readerFieldValue(r, f.name);
-    if (f.type == FieldType::Secret && !showSecrets) return SECRET_MASK;
-    const bool text = f.type == FieldType::Text || f.type == FieldType::Secret ||
-                      std::string(f.name) == "versionText";
-    return text ? textFromWire(v) : v;
-}
-
 void printInfo(const ReaderSettings& r, bool json, bool showSecrets) {
     if (json) {
         std::printf("%s\n", settingsJson(r, showSecrets).c_str());
         return;
     }
     for (const FieldDef& f : readerFields(r.kind))
-        std::printf("%s=%s\n", f.name, shownValue(r, f, showSecrets).c_str());
+        std::printf("%s=%s\n", f.name, cliShownValue(r, f, showSecrets).c_str());
 }
 
 bool readText(const std::string& file, std::string* text, std::string* error) {
@@ -126,22 +106,6 @@ bool applyArgument(ReaderSettings& r, const std::string& arg, std::string* error
     return readerSetSecret(r, arg, textToWire(secret), error);
 }
 
-// The settings as a reader holds them, normalised the way a write makes
-// them: two readers that would write the same record compare equal.
-std::vector<uint8_t> normalised(const ReaderSettings& r, const WaitLogin& login) {
-    uint8_t record[CFG_RECORD_AREA];
-    const size_t n = cfgWriteRecord(r.page, login, record);
-    return std::vector<uint8_t>(record, record + n);
-}
-
-// The device ID as the record holds it, whatever the page would show.
-ReaderSettings heldSettings(const DeviceInfo& info) {
-    ReaderSettings r = readerSettingsFromInfo(info);
-    const RecordFields f = cfgReadRecord(info.payload, sizeof info.payload, int(info.kind));
-    r.page.deviceId = std::to_string(f.deviceId);
-    return r;
-}
-
 int listPorts() {
     for (const SerialPortEntry& p : serialListPorts()) {
         if (p.device == p.name || p.device.empty())
@@ -152,54 +116,30 @@ int listPorts() {
     return EXIT_OK;
 }
 
-struct ApplyOptions {
-    std::string profile;
-    std::string deviceId, ip;
-    bool withPersonal = false;
-};
-
-int applyProfile(LinkSession& session, const std::string& path, ReaderSettings reader,
-                 const ApplyOptions& o, const WaitLogin& login) {
-    std::string text, error;
-    if (!readText(o.profile, &text, &error)) return toolUsageError("sorvanta-cli", error);
-    ProfileProblem problem;
-    if (!profileMerge(reader, text, o.withPersonal, &problem)) {
-        std::fprintf(stderr, "sorvanta-cli: %s: %s\n", o.profile.c_str(),
-                     profileProblemText(problem).c_str());
-        return EXIT_PROFILE;
-    }
-    if (!o.deviceId.empty() && !readerSetField(reader, "deviceId", o.deviceId, &error))
+int applyProfile(LinkSession& session, const std::string& path, const DeviceInfo& reader,
+                 ApplyRequest request) {
+    std::string error;
+    if (!readText(request.profileName, &request.profileText, &error))
         return toolUsageError("sorvanta-cli", error);
-    if (!o.ip.empty() && !readerSetField(reader, "ipAddress", o.ip, &error))
-        return toolUsageError("sorvanta-cli", error);
-    if (!settingsCheck(reader, &problem)) {
-        std::fprintf(stderr, "%s\n", problem.reason.c_str());
-        return EXIT_PAGE_CHECK;
+    const ApplyPlan plan = applyPlan(reader, request);
+    if (plan.exit != EXIT_OK) {
+        std::fprintf(stderr, "%s\n", plan.error.c_str());
+        return plan.exit;
     }
-    const std::vector<uint8_t> asked = normalised(reader, login);
-    const LinkResult wrote = session.writeRecord(path, asked.data(), asked.size());
+    const LinkResult wrote = session.writeRecord(path, plan.record.data(), plan.record.size());
     if (wrote != LinkResult::Ok) return linkFailure(wrote);
+    for (const std::string& note : plan.notes) std::printf("%s\n", note.c_str());
 
     DeviceInfo back;
     const LinkResult got = session.readInfo(path, &back);
     if (got != LinkResult::Ok) return linkFailure(got);
-    const ReaderSettings held = heldSettings(back);
-    if (back.kind == reader.kind && normalised(held, login) == asked) {
+    const std::vector<std::string> differ = applyReadBack(int(reader.kind), plan.record, back);
+    if (differ.empty()) {
         std::printf("%s\n", CFG_TEXT_SET_OK);
         return EXIT_OK;
     }
     std::fprintf(stderr, "sorvanta-cli: the reader holds other values than were written:\n");
-    for (const FieldDef& f : readerFields(reader.kind)) {
-        if (f.type == FieldType::ReadOnly) continue;
-        const std::string want = shownValue(reader, f, false);
-        const std::string have = shownValue(held, f, false);
-        const bool secretDiffers =
-            f.type == FieldType::Secret &&
-            readerFieldValue(reader, f.name) != readerFieldValue(held, f.name);
-        if (want != have || secretDiffers)
-            std::fprintf(stderr, "  %s: asked %s, holds %s\n", f.name, want.c_str(),
-                         secretDiffers ? "another" : have.c_str());
-    }
+    for (const std::string& line : differ) std::fprintf(stderr, "%s\n", line.c_str());
     return EXIT_READ_BACK;
 }
 
@@ -227,21 +167,29 @@ int main(int argc, char** argv) {
                     "JSON object of fields as info --json prints them (- for stdin)");
     set->add_option("fields", assignments, "FIELD=VALUE as info prints them, or a password field");
 
-    ApplyOptions applyOptions;
+    ApplyRequest applyRequest;
     CLI::App* apply = app.add_subcommand(
         "apply", "write a profile to the reader, read it back and compare (exit 0: it holds it)");
-    apply->add_option("--profile", applyOptions.profile, "profile: JSON as info --json prints it")
+    apply
+        ->add_option("--profile", applyRequest.profileName,
+                     "profile: JSON as info --json prints it")
         ->required();
-    apply->add_option("--device-id", applyOptions.deviceId, "device ID of this reader");
-    apply->add_option("--ip", applyOptions.ip, "IP address of this reader");
-    apply->add_flag("--with-personal", applyOptions.withPersonal,
+    apply->add_option("--device-id", applyRequest.deviceId,
+                      "device ID of this reader (connectMode 0 only)");
+    apply->add_option("--ip", applyRequest.ip, "IP address of this reader");
+    apply->add_flag("--with-personal", applyRequest.withPersonal,
                     "also take passwords, deviceId and ipAddress from the profile");
+    CLI::Option* applyLoginName = nullptr;
     for (CLI::App* writer : {set, apply}) {
-        writer->add_option("--wait-login-name", login.waitLoginName,
-                           "login name written for connectMode 0 (default admin)");
+        CLI::Option* loginName =
+            writer->add_option("--wait-login-name", login.waitLoginName,
+                               "login name written for connectMode 0 (default admin; apply "
+                               "keeps the login of a reader already in connectMode 0)");
         writer->add_option("--password-file", passwordFile,
                            "file holding the login password written for connectMode 0 "
-                           "(else $HARLOWEN_PASSWORD, else 602417)");
+                           "(else $HARLOWEN_PASSWORD, else 602417; apply keeps the login "
+                           "of a reader already in connectMode 0)");
+        if (writer == apply) applyLoginName = loginName;
     }
     CLI::App* ports = app.add_subcommand("ports", "list the serial ports of this computer");
 
@@ -285,7 +233,16 @@ int main(int argc, char** argv) {
                      reader.kind);
         return EXIT_NO_PAGE;
     }
-    if (*apply) return applyProfile(session, path, reader, applyOptions, login);
+    if (*apply) {
+        applyRequest.login = login;
+        applyRequest.loginNameGiven = applyLoginName->count() > 0;
+        applyRequest.loginPasswordGiven = !passwordFile.empty();
+        applyRequest.loginPasswordFrom = !passwordFile.empty() ? "password from --password-file"
+                                         : std::getenv(SECRET_ENV) != nullptr
+                                             ? std::string("password from ") + SECRET_ENV
+                                             : "the default password";
+        return applyProfile(session, path, device, applyRequest);
+    }
     if (!jsonFile.empty() && !applyJson(reader, jsonFile, &error)) {
         std::fprintf(stderr, "sorvanta-cli: %s\n", error.c_str());
         return EXIT_USAGE;

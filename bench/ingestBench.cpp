@@ -15,6 +15,7 @@
 #include "netFrame.h"
 #include "netListen.h"
 #include "netMessages.h"
+#include "netReports.h"
 #include "netSocket.h"
 #include "tagClock.h"
 #include "tagRegistry.h"
@@ -192,6 +193,8 @@ int main(int argc, char** argv) {
     }
     netStartup();
     tagRegistryInit();
+    static const NetReportSink toRegistry = {tagRegistryUpdate, tagRegistryReset};
+    netReportSinkInstall(&toRegistry);
 
     // The registry alone.
     {

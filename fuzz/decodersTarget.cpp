@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "fuzzTarget.h"
-#include "netLinkState.h"
 #include "netMessages.h"
+#include "netTypes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "netLinkState.h"
+#include "netTypes.h"
 
 constexpr NetAddr FUZZ_READER{0x7F000001, 4099};  // the reader, 127.0.0.1
 constexpr NetAddr FUZZ_OTHER{0x7F000002, 5000};   // anybody else, 127.0.0.2

@@ -16,6 +16,7 @@
 #include "netMessages.h"
 #include "netRandom.h"
 #include "netRecv.h"
+#include "netReports.h"
 #include "netRole.h"
 #include "netSend.h"
 #include "tagRegistry.h"
@@ -30,6 +31,9 @@ class RowCheck final : public TagView {
     void clearRow(int row) override { FUZZ_CHECK(row >= 0 && row < TAG_PAGE_ROWS); }
 };
 RowCheck rowCheck;
+
+// The registry takes what the link reports, as the programs have it.
+const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
 
 // Answers are told only from the accepted reader: FUZZ_READER, or FUZZ_OTHER
 // once it has logged in to the listening role.
@@ -132,6 +136,7 @@ void checkRegistry() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dbgTraceSetSink(traceSink);
     tagViewInstall(&rowCheck);
+    netReportSinkInstall(&kToRegistry);
     netAnswerObserverInstall(&answerCheck);
     netSendSetHook(checkSent);
     netRandomSetSource(fuzzChallenge);
@@ -149,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (flags & FUZZ_FIX_FRAMES) fixFrame(d.data(), d.size());
         netRecvHandle(d.data(), d.size(), from);
         if (flags & FUZZ_TICK_EACH) {
-            tagRegistryAge();
+            tagRegistryAge(netLoggedIn());
             netTick();
         }
         checkState();

@@ -2,7 +2,7 @@
 // observer each program installs at run time (harlowen-cli's events, tests).
 #pragma once
 
-#include "netLinkState.h"
+#include "netTypes.h"
 
 enum class NetAnswerKind { None, Call, Sms };
 

@@ -9,17 +9,11 @@
 #include <cstdint>
 #include <mutex>
 
+#include "netTypes.h"
+
 struct NetRole;
 
-constexpr int NET_SUBSTATIONS = 34;
-constexpr intptr_t NET_NO_SOCKET = -1;
-
-// IPv4 address and port in host order, packed so that the whole address is
-// replaced in one atomic store.
-struct NetAddr {
-    uint32_t ip = 0;
-    uint16_t port = 0;
-};
+// An address packed so that the whole of it is replaced in one atomic store.
 inline uint64_t netAddrPack(NetAddr a) { return (uint64_t(a.ip) << 16) | a.port; }
 inline NetAddr netAddrUnpack(uint64_t v) {
     return NetAddr{uint32_t(v >> 16), uint16_t(v & 0xFFFF)};

@@ -7,10 +7,10 @@
 #include "netMessages.h"
 #include "netRandom.h"
 #include "netRecv.h"
+#include "netReports.h"
 #include "netRole.h"
 #include "netSend.h"
 #include "netSocket.h"
-#include "tagRegistry.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ void netCmdCPAuthAck(NetAddr from, const uint8_t* p, size_t len) {
     clearDigest();
     netLinkState.authDigestLife = 0;
     netLinkState.peerAddr = netAddrPack(from);
-    if (netLinkState.netLoggedIn.load() == 1) tagRegistryReset();
+    if (netLinkState.netLoggedIn.load() == 1) netReportTableReset();
     netLinkState.netLoggedIn = 1;
     netLinkState.linkTimeout = kLinkTimeout;
     dbgTrace("auth ok\r\n");

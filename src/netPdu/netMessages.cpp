@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "md5.h"
-#include "netLinkState.h"
+#include "netTypes.h"
 
 const uint8_t NET_AUTH_ACCEPT[6] = {0x00, 0x0F, 0x00, 0x00, 0x00, 0x01};
 

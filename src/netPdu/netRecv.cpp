@@ -8,9 +8,9 @@
 #include "netFrame.h"
 #include "netLink.h"
 #include "netMessages.h"
+#include "netReports.h"
 #include "netRole.h"
 #include "netSocket.h"
-#include "tagRegistry.h"
 
 namespace {
 // Touched only on the user-interface thread.
@@ -69,7 +69,7 @@ void netTagReportHandOver(const uint8_t* p, size_t len, size_t layout) {
     NetTagReport r;
     // Reports too short for their fields are dropped.
     if (!netTagReportDecode(p, len, layout, &r) || !netTagReportWanted(r)) return;
-    tagRegistryUpdate(r.tagId, r.substation, r.state, r.rssi, r.extra, r.extraLen);
+    netReportTag(r.tagId, r.substation, r.state, r.rssi, r.extra, r.extraLen);
 }
 
 void netSubstationStore(const uint8_t* p, size_t len, size_t countOffset) {

@@ -26,7 +26,7 @@ void netRecvProcess();
 void netRecvHandle(const uint8_t* buf, size_t n, NetAddr from);
 
 // Receive thread: a tag report laid out from layout (NET_LAYOUT_V4/_V2) goes
-// to the registry while the reader is logged in.
+// to the report sink while the reader is logged in.
 void netTagReportHandOver(const uint8_t* p, size_t len, size_t layout);
 // Receive thread: stores a substation list whose count byte is at countOffset.
 void netSubstationStore(const uint8_t* p, size_t len, size_t countOffset);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "netFrame.h"
+#include "netLinkState.h"
 #include "netMessages.h"
 #include "netSocket.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "netLinkState.h"
+#include "netTypes.h"
 
 // When set, every frame goes to the hook instead of the socket (tests capture
 // the sends to addresses they must never reach).

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "netLinkState.h"
+#include "netTypes.h"
 
 using NetSocket = intptr_t;
 

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "netLinkState.h"
 #include "tagClock.h"
 #include "tagDistance.h"
 #include "tagView.h"
@@ -168,7 +167,7 @@ void tagRegistryUpdate(uint32_t tagId, int32_t substation, uint8_t state, int8_t
     ++reg.count;
 }
 
-void tagRegistryAge() {
+void tagRegistryAge(int loggedIn) {
     {
         RegistryLock g;
         if (!reg.ageingOn) return;
@@ -187,36 +186,36 @@ void tagRegistryAge() {
             }
         }
     }
-    tagRegistryShowPage();
+    tagRegistryShowPage(loggedIn);
 }
 
-void tagRegistryFreeze() {
+void tagRegistryFreeze(int loggedIn) {
     {
         RegistryLock g;
         reg.ageingOn = false;
     }
-    tagRegistryShowPage();
+    tagRegistryShowPage(loggedIn);
 }
 
-void tagRegistryNextPage() {
+void tagRegistryNextPage(int loggedIn) {
     {
         RegistryLock g;
         if ((reg.pageIndex + 1) * TAG_PAGE_ROWS >= reg.count) return;
         ++reg.pageIndex;
     }
-    tagRegistryShowPage();
+    tagRegistryShowPage(loggedIn);
 }
 
-void tagRegistryPrevPage() {
+void tagRegistryPrevPage(int loggedIn) {
     {
         RegistryLock g;
         if (reg.pageIndex == 0) return;
         --reg.pageIndex;
     }
-    tagRegistryShowPage();
+    tagRegistryShowPage(loggedIn);
 }
 
-void tagRegistryShowPage() {
+void tagRegistryShowPage(int loggedIn) {
     int32_t count, offline, page;
     {
         RegistryLock g;
@@ -224,7 +223,7 @@ void tagRegistryShowPage() {
         offline = reg.offlineCount;
         page = reg.pageIndex;
     }
-    tagViewSetStatus(netLoggedIn(), count, offline);
+    tagViewSetStatus(loggedIn, count, offline);
     for (int j = 0; j < TAG_PAGE_ROWS; ++j) {
         const int i = page * TAG_PAGE_ROWS + j;
         TagRow row{};
@@ -268,7 +267,7 @@ bool tagRegistryFind(uint32_t tagId, int32_t substation, TagRow* row) {
     return true;
 }
 
-bool tagRegistryFindAndTurn(uint32_t tagId, int32_t substation, TagRow* row) {
+bool tagRegistryFindAndTurn(uint32_t tagId, int32_t substation, int loggedIn, TagRow* row) {
     {
         RegistryLock g;
         const int index = indexOf(tagId, substation);
@@ -276,7 +275,7 @@ bool tagRegistryFindAndTurn(uint32_t tagId, int32_t substation, TagRow* row) {
         reg.pageIndex = index / TAG_PAGE_ROWS;
         if (row) *row = rowOf(index);
     }
-    tagRegistryShowPage();
+    tagRegistryShowPage(loggedIn);
     return true;
 }
 

@@ -15,13 +15,16 @@ void tagRegistryReset();
 // One tag report; extraLen is 0..7 (more is cut to 7).
 void tagRegistryUpdate(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
                        const uint8_t* extra, int extraLen);
+// The calls that redraw the page are given the link's logged-in flag (1 or 0)
+// for its status line by whoever redraws; the registry never reads the link.
+
 // One-second tick: counts records down and redraws the page.
-void tagRegistryAge();
+void tagRegistryAge(int loggedIn);
 // Ageing off; records and paging stay.
-void tagRegistryFreeze();
-void tagRegistryNextPage();
-void tagRegistryPrevPage();
-void tagRegistryShowPage();
+void tagRegistryFreeze(int loggedIn);
+void tagRegistryNextPage(int loggedIn);
+void tagRegistryPrevPage(int loggedIn);
+void tagRegistryShowPage(int loggedIn);
 // Distance of record index in cm, or TAG_DISTANCE_EXPIRED when it has expired
 // or does not exist (then *maxRssi is untouched). Takes the lock.
 int32_t tagRegistryDistance(int index, int32_t* maxRssi);
@@ -41,9 +44,9 @@ bool tagRegistryRecord(int index, TagRecord* out);
 // for windows that follow one tag every second.
 bool tagRegistryFind(uint32_t tagId, int32_t substation, TagRow* row);
 // Finds the first record of tagId (of that substation, or of any when
-// substation < 0), turns the table to its page and copies its row to *row (may
-// be null). False, page unchanged, when there is none.
-bool tagRegistryFindAndTurn(uint32_t tagId, int32_t substation, TagRow* row);
+// substation < 0), turns the table to its page, redraws it and copies its row
+// to *row (may be null). False, page unchanged, when there is none.
+bool tagRegistryFindAndTurn(uint32_t tagId, int32_t substation, int loggedIn, TagRow* row);
 // Every record in use as a row, in table order. Returns how many times the
 // table has been emptied (init, reset), read with the rows: a change tells a
 // watcher that these rows are a new table's.

@@ -176,10 +176,10 @@ void command(HWND dlg, int id) {
             detailsDialogShow(GetParent(dlg));
             break;
         case IDC_NEXT_PAGE:
-            tagRegistryNextPage();
+            tagRegistryNextPage(netLoggedIn());
             break;
         case IDC_PREV_PAGE:
-            tagRegistryPrevPage();
+            tagRegistryPrevPage(netLoggedIn());
             break;
     }
 }

@@ -4,12 +4,13 @@
 
 #include "netDial.h"
 #include "netListen.h"
+#include "netReports.h"
 
 namespace {
 
 const PageLink kNetLink = {
-    netServerOpen, netClientOpen,    netLoginSettingsSet, netClose,
-    netTick,       netCmdLabelAlarm, netCmdSms,
+    netServerOpen, netClientOpen, netLoginSettingsSet,  netClose, netTick, netCmdLabelAlarm,
+    netCmdSms,     netLoggedIn,   netReportSinkInstall,
 };
 std::atomic<const PageLink*> installed{&kNetLink};
 

@@ -1,10 +1,14 @@
 #include "pageLogic.h"
 
+#include "netReports.h"
 #include "pageLink.h"
 #include "resourceIds.h"
 #include "tagRegistry.h"
 
 namespace {
+
+// The page owns the registry: the link's reports go there.
+const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
 
 // Light-mode code and alert length that end a call, and the length of an alert.
 constexpr int kStopCode = 255;
@@ -41,7 +45,7 @@ void stop(PageState& s, PageControls& c, const PageRole& role) {
     s.running = false;
     // Closed first, so the redraw of the frozen page shows "未连接".
     pageLink().close();
-    tagRegistryFreeze();
+    tagRegistryFreeze(pageLink().loggedIn());
     c.stopTimer();
     enableAll(c, kCallInputs, false);
     c.enable(IDC_CALL, false);
@@ -56,6 +60,7 @@ void stop(PageState& s, PageControls& c, const PageRole& role) {
 }  // namespace
 
 void pageInitControls(PageState& s, PageControls& c, const PageRole& role) {
+    pageLink().reportTo(&kToRegistry);
     role.fillDefaults(c);
     c.limitText(IDC_SMS_TEXT, PAGE_SMS_TEXT_MAX);
     c.enable(IDC_CALL, false);
@@ -116,7 +121,7 @@ void pageSmsButton(PageControls& c) {
 }
 
 void pageTick(const PageState& s) {
-    tagRegistryAge();
+    tagRegistryAge(pageLink().loggedIn());
     pageLink().tick();
     if (s.callActive) {
         pageLink().labelAlarm(s.callSubstation, s.callTag, s.lightMode, kAlertLength);

@@ -47,7 +47,7 @@ extern const PageRole pageRoleListen;
 extern const PageRole pageRoleDial;
 
 // Defaults and the stopped state, once the registry, Winsock and the cells
-// are set up.
+// are set up; from then on the link's reports go to the registry.
 void pageInitControls(PageState& s, PageControls& c, const PageRole& role);
 // Button 1016.
 void pageStartStop(PageState& s, PageControls& c, const PageRole& role);

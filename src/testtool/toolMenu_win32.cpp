@@ -53,7 +53,7 @@ std::string stampedName(const char* prefix, const char* extension) {
 void findTag(HWND main) {
     TagFindRequest r;
     if (!findDialogAsk(main, &r)) return;
-    if (!tagRegistryFindAndTurn(r.tagId, r.substation, nullptr)) {
+    if (!tagRegistryFindAndTurn(r.tagId, r.substation, netLoggedIn(), nullptr)) {
         MessageBoxA(main, tagFindNotFoundText(r).c_str(), PAGE_CAPTION, MB_OK | MB_ICONINFORMATION);
         return;
     }

@@ -20,6 +20,7 @@
 #include "netSend.h"
 #include "readerPeer.h"
 #include "registry/viewRecorder.h"
+#include "registryReports.h"
 #include "tagRegistry.h"
 #include "traceCapture.h"
 
@@ -72,6 +73,7 @@ class DialLink : public ::testing::Test {
         netLinkStateReset();
         viewRecorderStart();
         tagRegistryInit();
+        reportsToRegistry();
         tagRegistryReset();  // as Start does
         viewRecorderTake();
         takeSent();

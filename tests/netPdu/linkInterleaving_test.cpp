@@ -21,6 +21,7 @@
 #include "netRole.h"
 #include "netSend.h"
 #include "registry/viewRecorder.h"
+#include "registryReports.h"
 #include "tagRegistry.h"
 
 namespace {
@@ -89,6 +90,7 @@ class LinkInterleaving : public ::testing::Test {
         netLinkStateReset();
         viewRecorderStart();
         tagRegistryInit();
+        reportsToRegistry();
         tagRegistryReset();
         viewRecorderTake();
         {

@@ -15,6 +15,7 @@
 #include "netRandom.h"
 #include "readerPeer.h"
 #include "registry/viewRecorder.h"
+#include "registryReports.h"
 #include "tagRegistry.h"
 #include "traceCapture.h"
 
@@ -48,6 +49,7 @@ class ListenLink : public ::testing::Test {
         netLinkStateReset();
         viewRecorderStart();
         tagRegistryInit();
+        reportsToRegistry();
         tagRegistryReset();  // as Start does
         viewRecorderTake();
         int result = NET_OPEN_PORT_IN_USE;
@@ -315,6 +317,19 @@ TEST_F(ListenLink, TagReportsReachTheRegistry) {
     EXPECT_EQ(rows[2].maxRssi, -50);
     EXPECT_EQ(trace_.text().find("51 4B 52 46 04 24"), std::string::npos)
         << "tag reports are never dumped";
+}
+
+TEST_F(ListenLink, WithNoReportSinkTheRegistryIsLeftAlone) {
+    netReportSinkInstall(nullptr);
+    tagRegistryUpdate(1, 1, 0, -40, nullptr, 0);
+    logIn(reader_);
+    reader_.send(tool_, 4, CP_TAG_REPORT, tagReport(2, 1, 0, {}, -40));
+    barrier();
+    logIn(reader_);  // a repeated login's reset is dropped as well
+    std::vector<TagRow> rows;
+    tagRegistrySnapshot(rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].tagId, 1u);
 }
 
 TEST_F(ListenLink, OnlyTheAuthenticatedReaderIsHeard) {

@@ -1,5 +1,5 @@
-// Common start for registry tests: link logged in, registry initialised on
-// this thread, view recorder empty.
+// Common start for registry tests: registry initialised on this thread, view
+// recorder empty; redraws are told the link is logged in (kLoggedIn).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,15 +7,14 @@
 #include <initializer_list>
 #include <vector>
 
-#include "netLinkState.h"
 #include "tagRegistry.h"
 #include "viewRecorder.h"
+
+constexpr int kLoggedIn = 1;
 
 class RegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        netLinkStateReset();
-        netLinkState.netLoggedIn = 1;
         tagRegistryInit();
         viewRecorderStart();
     }

@@ -71,7 +71,7 @@ TEST_F(TagDistanceRing, UnfilledSlotsDoNotCount) {
 TEST_F(TagDistanceRing, ExpiredOrMissingRecordHasNoDistance) {
     start();
     report(42, 0, -30);
-    for (int i = 0; i < TAG_AGEING_START; ++i) tagRegistryAge();
+    for (int i = 0; i < TAG_AGEING_START; ++i) tagRegistryAge(kLoggedIn);
     int32_t maxRssi = 12345;
     EXPECT_EQ(tagRegistryDistance(0, &maxRssi), TAG_DISTANCE_EXPIRED);
     EXPECT_EQ(maxRssi, 12345);

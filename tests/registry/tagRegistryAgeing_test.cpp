@@ -7,13 +7,13 @@ namespace {
 using TagRegistryAgeing = RegistryTest;
 
 ViewPage tick() {
-    tagRegistryAge();
+    tagRegistryAge(kLoggedIn);
     return viewRecorderPage(viewRecorderTake());
 }
 
 TEST_F(TagRegistryAgeing, NothingAgesBeforeStart) {
     report(1, 0);
-    tagRegistryAge();
+    tagRegistryAge(kLoggedIn);
     EXPECT_TRUE(viewRecorderTake().empty());
     EXPECT_EQ(record(0).ageing, 30);
 
@@ -72,21 +72,21 @@ TEST_F(TagRegistryAgeing, FreezeKeepsRecordsAndPaging) {
     for (uint32_t id = 1; id <= 13; ++id) report(id, 0);
     tick();
 
-    tagRegistryFreeze();
+    tagRegistryFreeze(kLoggedIn);
     ViewPage p = viewRecorderPage(viewRecorderTake());
     EXPECT_EQ(p.total, 13);
     EXPECT_EQ(p.rows[11].tagId, 12u);
     EXPECT_FALSE(tagRegistryCounters().ageingOn);
 
-    tagRegistryAge();
+    tagRegistryAge(kLoggedIn);
     EXPECT_TRUE(viewRecorderTake().empty());
     EXPECT_EQ(record(0).ageing, 29);
 
-    tagRegistryNextPage();
+    tagRegistryNextPage(kLoggedIn);
     p = viewRecorderPage(viewRecorderTake());
     EXPECT_TRUE(p.shown[0]);
     EXPECT_EQ(p.rows[0].tagId, 13u);
-    tagRegistryPrevPage();
+    tagRegistryPrevPage(kLoggedIn);
     p = viewRecorderPage(viewRecorderTake());
     EXPECT_EQ(p.rows[0].tagId, 1u);
 

@@ -13,7 +13,7 @@ void fill(int n) {
 TEST_F(TagRegistryPaging, TwelveRecordsAreOnePage) {
     start();
     fill(12);
-    tagRegistryNextPage();
+    tagRegistryNextPage(kLoggedIn);
     EXPECT_TRUE(viewRecorderTake().empty());
     EXPECT_EQ(tagRegistryCounters().pageIndex, 0);
 }
@@ -22,7 +22,7 @@ TEST_F(TagRegistryPaging, ThirteenthRecordIsOnTheSecondPage) {
     start();
     fill(13);
 
-    tagRegistryNextPage();
+    tagRegistryNextPage(kLoggedIn);
     ViewPage p = viewRecorderPage(viewRecorderTake());
     EXPECT_EQ(p.loggedIn, 1);
     EXPECT_EQ(p.total, 13);
@@ -34,17 +34,17 @@ TEST_F(TagRegistryPaging, ThirteenthRecordIsOnTheSecondPage) {
     EXPECT_EQ(p.rows[0].activeCount, 1);
     for (int j = 1; j < 12; ++j) EXPECT_FALSE(p.shown[j]) << j;
 
-    tagRegistryNextPage();
+    tagRegistryNextPage(kLoggedIn);
     EXPECT_TRUE(viewRecorderTake().empty());
 
-    tagRegistryPrevPage();
+    tagRegistryPrevPage(kLoggedIn);
     p = viewRecorderPage(viewRecorderTake());
     for (int j = 0; j < 12; ++j) {
         ASSERT_TRUE(p.shown[j]) << j;
         EXPECT_EQ(p.rows[j].index, j);
     }
 
-    tagRegistryPrevPage();
+    tagRegistryPrevPage(kLoggedIn);
     EXPECT_TRUE(viewRecorderTake().empty());
     EXPECT_EQ(tagRegistryCounters().pageIndex, 0);
 }
@@ -52,21 +52,20 @@ TEST_F(TagRegistryPaging, ThirteenthRecordIsOnTheSecondPage) {
 TEST_F(TagRegistryPaging, StatusFollowsTheLinkFlag) {
     start();
     fill(2);
-    netLinkState.netLoggedIn = 0;
-    tagRegistryAge();
+    tagRegistryAge(0);
     EXPECT_EQ(viewRecorderPage(viewRecorderTake()).loggedIn, 0);
 }
 
 TEST_F(TagRegistryPaging, ResetReturnsToTheFirstPage) {
     start();
     fill(30);
-    tagRegistryNextPage();
-    tagRegistryNextPage();
+    tagRegistryNextPage(kLoggedIn);
+    tagRegistryNextPage(kLoggedIn);
     EXPECT_EQ(tagRegistryCounters().pageIndex, 2);
     tagRegistryReset();
     fill(13);
     viewRecorderTake();
-    tagRegistryAge();
+    tagRegistryAge(kLoggedIn);
     EXPECT_EQ(viewRecorderPage(viewRecorderTake()).rows[0].index, 0);
 }
 

@@ -47,7 +47,7 @@ TEST_F(TagRegistrySeen, FirstAndLastSeenFollowReportsAndSurviveExpiry) {
         if (s.step == Report) {
             report(7, 3);
         } else {
-            for (int t = 0; t < 31; ++t) tagRegistryAge();
+            for (int t = 0; t < 31; ++t) tagRegistryAge(kLoggedIn);
         }
         report(1, 0);  // another tag, earlier in the table, keeps moving
         std::vector<TagRow> r = rows();
@@ -90,7 +90,7 @@ TEST_F(TagRegistrySeen, FindLooksUpAndFindAndTurnTurnsToThePageOfTheTag) {
         if (c.found) {
             EXPECT_EQ(plain.index, c.index);
         }
-        EXPECT_EQ(tagRegistryFindAndTurn(c.tag, c.sub, &row), c.found);
+        EXPECT_EQ(tagRegistryFindAndTurn(c.tag, c.sub, kLoggedIn, &row), c.found);
         if (!c.found) {
             EXPECT_EQ(tagRegistryCounters().pageIndex, pageBefore);
             continue;

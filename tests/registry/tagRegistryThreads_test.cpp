@@ -25,7 +25,7 @@ TEST_F(TagRegistryThreads, ResetOffTheUiThreadLeavesTheViewAlone) {
     EXPECT_TRUE(c.ageingOn);
 
     // The next tick catches the view up.
-    tagRegistryAge();
+    tagRegistryAge(kLoggedIn);
     EXPECT_EQ(viewRecorderPage(viewRecorderTake()).total, 0);
 }
 
@@ -51,9 +51,9 @@ TEST_F(TagRegistryThreads, ReportsWhileTheUiAgesAndPages) {
         done = true;
     });
     for (int i = 0; i < 20000 && !done; ++i) {
-        tagRegistryAge();
-        tagRegistryNextPage();
-        tagRegistryPrevPage();
+        tagRegistryAge(kLoggedIn);
+        tagRegistryNextPage(kLoggedIn);
+        tagRegistryPrevPage(kLoggedIn);
         viewRecorderTake();
     }
     receive.join();

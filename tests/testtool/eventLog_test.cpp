@@ -118,8 +118,8 @@ TEST(EventWatch, FollowsTheTableWhenItIsEmptied) {
               "\"time\":\"2026-12-16T20:00:01+08:00\"}\n"
               "{\"event\":\"tagSeen\",\"substation\":1,\"tagId\":6,"
               "\"time\":\"2026-12-16T20:00:01+08:00\"}\n");
-    tagRegistryAge();
-    tagRegistryFreeze();
+    tagRegistryAge(0);
+    tagRegistryFreeze(0);
     EXPECT_EQ(look(3), "");
 
     tagRegistryReset();

@@ -10,6 +10,7 @@
 
 int fakeServerOpenResult = 0;
 int fakeClientOpenResult = 0;
+const NetReportSink* fakeReportSink = nullptr;
 
 std::vector<std::string>& linkLog() {
     static std::vector<std::string> log;
@@ -50,9 +51,11 @@ void fakeLabelAlarm(int substation, uint32_t tagId, int lightMode, int alertLeng
 void fakeSms(int substation, uint32_t tagId, int msgNo, const char* text) {
     record("netCmdSms %d %u %d [%s]", substation, unsigned(tagId), msgNo, text);
 }
+void fakeReportTo(const NetReportSink* sink) { fakeReportSink = sink; }
+// The logged-in flag is the link state's, which the tests set.
 const PageLink kFakeLink = {fakeServerOpen, fakeClientOpen, fakeLoginSettingsSet,
                             fakeClose,      fakeTick,       fakeLabelAlarm,
-                            fakeSms};
+                            fakeSms,        netLoggedIn,    fakeReportTo};
 
 // One "show" per redraw of the page; rows are not of interest here.
 class ShowView final : public TagView {
@@ -68,6 +71,7 @@ ShowView showView;
 }  // namespace
 
 void fakeLinkInstall() {
+    fakeReportSink = nullptr;
     pageLinkInstall(&kFakeLink);
     tagViewInstall(&showView);
 }

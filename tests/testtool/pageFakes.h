@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loginSettings.h"  // clipGbk
+#include "netReports.h"
 #include "pageLogic.h"
 
 // Everything the link and the view were asked, in order, e.g.
@@ -18,6 +19,8 @@ void fakeLinkInstall();
 extern int fakeServerOpenResult;
 // What the next netClientOpen returns.
 extern int fakeClientOpenResult;
+// Where the page told the link to hand its reports (null until it does).
+extern const NetReportSink* fakeReportSink;
 
 class FakeControls : public PageControls {
   public:

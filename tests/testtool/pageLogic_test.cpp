@@ -148,6 +148,18 @@ TEST_F(ListenPage, StopShowsTheClosedLinkAndKeepsTheRows) {
     EXPECT_EQ(takeLog(), (Log{"netClose", "show 0 1 0"}));
 }
 
+TEST_F(ListenPage, TheLinksReportsGoToTheRegistry) {
+    ASSERT_NE(fakeReportSink, nullptr);
+    const uint8_t extra[] = {9};
+    fakeReportSink->tagReport(513, 3, 0x20, -60, extra, 1);
+    TagRecord r{};
+    ASSERT_TRUE(tagRegistryRecord(0, &r));
+    EXPECT_EQ(r.tagId, 513u);
+    EXPECT_EQ(r.extra[0], 9);
+    fakeReportSink->tableReset();
+    EXPECT_EQ(tagRegistryCounters().count, 0);
+}
+
 TEST_F(ListenPage, EditBoxesHoldNoMoreThanIsSent) {
     // Two-byte characters never split at the limit.
     const std::string ni = "\xC4\xE3";

@@ -7,6 +7,7 @@
 #include "cliSession.h"
 #include "netDial.h"
 #include "netListen.h"
+#include "netReports.h"
 #include "tagRegistry.h"
 #include "toolArgs.h"
 
@@ -26,9 +27,13 @@ struct DialArgs {
     std::string passwordFile;
 };
 
-// Registry, view and sockets, before either role opens its link.
+// The link's reports go to the registry this program owns.
+const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
+
+// Registry, report sink, view and sockets, before either role opens its link.
 void startUp() {
     tagRegistryInit();
+    netReportSinkInstall(&kToRegistry);
     cliPageInstall();
     netStartup();
 }

@@ -200,7 +200,7 @@ void refuse(const CliOptions& o, const std::string& text) {
 
 void find(const CliOptions& o, const CliCommand& c) {
     TagRow row{};
-    const bool found = tagRegistryFindAndTurn(c.findTag, c.findSubstation, &row);
+    const bool found = tagRegistryFindAndTurn(c.findTag, c.findSubstation, netLoggedIn(), &row);
     if (o.json) {
         nlohmann::json j = {{"event", "find"}, {"tagId", c.findTag}, {"found", found}};
         if (c.findSubstation >= 0) j["substation"] = c.findSubstation;
@@ -246,10 +246,10 @@ bool execute(const CliOptions& o, const CliCommand& c, CallState& call) {
     }
     switch (c.verb) {
         case CliVerb::NextPage:
-            tagRegistryNextPage();
+            tagRegistryNextPage(netLoggedIn());
             break;
         case CliVerb::PrevPage:
-            tagRegistryPrevPage();
+            tagRegistryPrevPage(netLoggedIn());
             break;
         case CliVerb::Quit:
             return false;
@@ -329,7 +329,7 @@ int cliRun(const CliOptions& o) {
 
         if (now >= nextTick) {
             nextTick += std::chrono::seconds(1);
-            tagRegistryAge();
+            tagRegistryAge(netLoggedIn());
             netTick();
             if (call.active)
                 netCmdLabelAlarm(call.call.substation, call.call.tagId, call.call.lightMode, 5);
@@ -352,7 +352,7 @@ int cliRun(const CliOptions& o) {
         events.clear();
         if (redraw && !o.json) renderPage(o.title);
     }
-    tagRegistryFreeze();
+    tagRegistryFreeze(netLoggedIn());
     netClose();
     netAnswerObserverInstall(nullptr);
     answers.tell(o, log);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "netLinkState.h"
+#include "netTypes.h"
 #include "simTags.h"
 
 struct SimOut {

@@ -113,17 +113,12 @@ void cfgOnDeviceInfo(uint8_t version, const uint8_t* payload, size_t length) {
         return;
     }
     // Without a kind byte there is nothing to show; the countdown reports it.
-    if (payload == nullptr || length <= size_t(CFG_INFO_KIND_AT)) return;
+    if (!cfgDecodeDeviceInfo(version, payload, length, storedInfo)) return;
 
     serialClose();
     replyCountdown.store(0);
     storedInfo.portIndex = side ? side->currentPortIndex() : -1;
     storedInfo.portName = side ? side->currentPortName() : std::string();
-    storedInfo.kind = payload[CFG_INFO_KIND_AT];
-    const size_t kept = std::min(length, size_t(CFG_INFO_STORE));
-    storedInfo.payloadLength = uint32_t(kept);
-    std::memcpy(storedInfo.payload, payload, kept);
-    storedInfo.version = version;
     if (side) {
         const DeviceInfo handed = storedInfo;
         side->deliverDeviceInfo(handed);

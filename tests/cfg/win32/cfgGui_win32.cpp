@@ -318,10 +318,7 @@ std::vector<uint8_t> RawPeer::receive(size_t count, int ms) {
 
 std::vector<uint8_t> RawPeer::infoFrame(uint8_t version, uint8_t kind,
                                         const std::vector<uint8_t>& record) {
-    std::vector<uint8_t> payload(CFG_PAYLOAD_RECORD_AT, 0);
-    std::memcpy(payload.data(), "RAW PEER", 8);
-    payload[CFG_INFO_KIND_AT] = kind;
-    payload.insert(payload.end(), record.begin(), record.end());
+    const std::vector<uint8_t> payload = cfgEncodeDeviceInfo("RAW PEER", kind, record);
     std::vector<uint8_t> frame(payload.size() + CFG_HEADER_SIZE);
     frame.resize(cfgBuildFrame(version, CFG_INFO, payload.data(), payload.size(), frame.data(),
                                frame.size()));

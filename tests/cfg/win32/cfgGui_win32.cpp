@@ -11,6 +11,7 @@
 
 #include "cfgFrame.h"
 #include "cfgPageLogic.h"
+#include "cfgReplyWait.h"
 #include "cfgResourceIds.h"
 #include "cfgShell_win32.h"
 #include "configRecord.h"
@@ -56,7 +57,7 @@ bool fileExists(const std::string& windowsName) {
 
 CfgGui::CfgGui() {
     cfgWaitLogin() = WaitLogin{};
-    replyCountdown.store(0);
+    cfgReplyEnd();
     main_ = cfgShellCreateMainWindow(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
     EXPECT_NE(main_, nullptr);
     // The worker threads exist now: boxes of the frame thread are caught too.
@@ -69,7 +70,7 @@ CfgGui::~CfgGui() {
     guiPump(100);
     if (main_) DestroyWindow(main_);
     serialClose();
-    replyCountdown.store(0);
+    cfgReplyEnd();
     guiPump(100);
     watch_.reset();
 }

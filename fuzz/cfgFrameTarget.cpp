@@ -8,15 +8,15 @@
 #include "cfgCrc16.h"
 #include "cfgFrame.h"
 #include "cfgFrameThread.h"
+#include "cfgLinkEventsCheck.h"
 #include "cfgRxBuffer.h"
-#include "cfgWindowCheck.h"
 #include "deviceInfo.h"
 
 namespace {
 
 enum Flags : uint8_t {
-    FIX_CRC = 1 << 0,  // frames that start where the cutter would look get a right CRC
-    NO_WINDOW = 1 << 1,
+    FIX_CRC = 1 << 0,    // frames that start where the cutter would look get a right CRC
+    NO_EVENTS = 1 << 1,  // no receiver of the link's events installed
 };
 
 // Walks the stream as the cutter would if nothing were dropped and puts the
@@ -67,8 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     cfgLinkReset();
-    FuzzWindowSide side;
-    if (!(flags & NO_WINDOW)) cfgSetWindowSide(&side);
+    cfgRxNewPort(FUZZ_PORT);
+    cfgReplyArm();
+    FuzzLinkEvents events;
+    if (!(flags & NO_EVENTS)) cfgSetLinkEvents(&events);
     CfgFrameScanState state;
     for (const auto& c : chunks) {
         if (c.empty()) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cfgFrameThread.h"
+#include "cfgLinkEventsCheck.h"
 #include "cfgNumber.h"
-#include "cfgWindowCheck.h"
 #include "configRecord.h"
 #include "deviceInfo.h"
 #include "fieldRules.h"
@@ -37,14 +37,14 @@ void readEveryKind(const uint8_t* payload, size_t size) {
 
 void deviceInfo(FuzzReader& in) {
     const uint8_t version = in.byte();
-    const bool withWindow = (version & 1) == 0;
+    const bool withEvents = (version & 1) == 0;
     FuzzExact payload(in.rest());
     cfgLinkReset();
-    FuzzWindowSide side;
-    if (withWindow) cfgSetWindowSide(&side);
-    cfgOnDeviceInfo(version, payload.data(), payload.size());
-    if (side.deliveries == 1) {
-        const DeviceInfo& info = side.last;
+    FuzzLinkEvents events;
+    if (withEvents) cfgSetLinkEvents(&events);
+    cfgOnDeviceInfo(FUZZ_PORT, version, payload.data(), payload.size());
+    if (events.deliveries == 1) {
+        const DeviceInfo& info = events.last;
         FUZZ_CHECK(info.payloadLength == std::min(payload.size(), size_t(CFG_INFO_STORE)));
         FUZZ_CHECK(std::memcmp(info.payload, payload.data(), info.payloadLength) == 0);
         // A page reads the copy it was handed, for its own kind and the others.

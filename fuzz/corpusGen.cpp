@@ -223,12 +223,7 @@ Bytes infoPayload(uint8_t kind) {
     v.wifiPassword = "secret99";
     uint8_t record[CFG_RECORD_AREA];
     const size_t n = cfgWriteRecord(v, WaitLogin{}, record);
-    // Sized once: the 17-byte head, then the record.
-    Bytes p(17 + n, 0);
-    std::memcpy(p.data(), "V2.1", 4);
-    p[16] = kind;
-    std::memcpy(p.data() + 17, record, n);
-    return p;
+    return cfgEncodeDeviceInfo("V2.1", kind, Bytes(record, record + n));
 }
 
 // Chunks in the frame target's format: a length byte before each piece.
@@ -348,10 +343,7 @@ void profileInputs() {
     for (uint8_t kind : {KIND_RS485, KIND_SINGLE_ANTENNA, KIND_WIFI}) {
         const Bytes payload = infoPayload(kind);
         DeviceInfo info;
-        info.kind = kind;
-        info.version = 2;
-        std::memcpy(info.payload, payload.data(), payload.size());
-        info.payloadLength = uint32_t(payload.size());
+        cfgDecodeDeviceInfo(2, payload.data(), payload.size(), info);
         const ReaderSettings r = readerSettingsFromInfo(info);
         const Bytes head = cat({{kind, 2, uint8_t(payload.size())}, payload});
         const std::string k = std::to_string(kind);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "cfgCrc16.h"
+#include "cfgReplyWait.h"
 #include "cfgRxBuffer.h"
 #include "serial.h"
 
@@ -57,6 +58,7 @@ void cfgSendRequest() {
     uint8_t frame[CFG_HEADER_SIZE];
     const size_t n = cfgBuildFrame(0, CFG_GET_INFO, nullptr, 0, frame, sizeof frame);
     cfgRxDropFragment();
+    cfgReplyArm();
     serialWrite(frame, int(n));
 }
 
@@ -66,5 +68,6 @@ void cfgSendFrame(const uint8_t* payload, int length) {
     const size_t n = cfgBuildFrame(0, CFG_SET, payload, size_t(length), frame, sizeof frame);
     if (n == 0) return;
     cfgRxDropFragment();
+    cfgReplyArm();
     serialWrite(frame, int(n));
 }

@@ -49,8 +49,9 @@ inline size_t cfgFrameLength(const uint8_t* frame) { return size_t(frame[8]) << 
 // the frames before it are still handled. Called before each request.
 void cfgRxDropFragment();
 
-// CFG_GET_INFO: the fixed ten bytes, written with one serialWrite.
+// CFG_GET_INFO: the fixed ten bytes, written with one serialWrite. Arms the
+// reply wait (cfgReplyWait.h).
 void cfgSendRequest();
-// CFG_SET around the payload, written with one serialWrite. A payload longer
-// than 190 bytes (the send area) is not sent at all.
+// CFG_SET around the payload, written with one serialWrite; arms the reply
+// wait. A payload longer than 190 bytes (the send area) is not sent at all.
 void cfgSendFrame(const uint8_t* payload, int length);

@@ -1,23 +1,18 @@
 #include "cfgFrameThread.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
-#include <string>
 #include <thread>
 
 #include "cfgFrame.h"
+#include "cfgLinkEvents.h"
+#include "cfgReplyWait.h"
 #include "cfgRxBuffer.h"
-#include "cfgWindowSide.h"
 #include "deviceInfo.h"
 #include "serial.h"
 
-std::atomic<int32_t> replyCountdown{0};
-
 namespace {
-
-std::atomic<CfgWindowSide*> windowSide{nullptr};
 
 // Touched by the frame thread only. Bytes beyond a short reply keep what an
 // earlier reply left, as the pages expect.
@@ -28,8 +23,6 @@ constexpr int kPartialWaitMs = 50;
 void pauseOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 }  // namespace
-
-void cfgSetWindowSide(CfgWindowSide* side) { windowSide.store(side); }
 
 CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
     if (cfgRxFill() < int32_t(CFG_HEADER_SIZE)) {
@@ -45,9 +38,11 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
     uint8_t frame[CFG_RX_SIZE];
     size_t frameSize = 0;
     uint32_t generation = 0;
+    std::string port;
     {
         std::lock_guard<std::mutex> hold(cfgRx.lock);
         generation = cfgRx.generation;
+        port = cfgRx.port;
         const CfgScanResult scan = cfgScanFrame(cfgRx.data, size_t(cfgRx.fill.load()), CFG_RX_SIZE);
         if (scan.what == CfgScan::BadMagic || scan.what == CfgScan::Oversized) {
             cfgRx.fill.store(0);
@@ -58,8 +53,8 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
         std::memcpy(frame, cfgRx.data, frameSize);
     }
 
-    // Dispatch may wait on the window side; the read thread keeps appending meanwhile.
-    cfgDispatchFrame(frame, frameSize);
+    // Dispatch may wait on the events' receiver; the read thread keeps appending meanwhile.
+    cfgDispatchFrame(frame, frameSize, port);
 
     std::lock_guard<std::mutex> hold(cfgRx.lock);
     // Cleared meanwhile (a new request, a reopened port): what is there now
@@ -87,52 +82,44 @@ void cfgFrameThread() {
     cfgFrameThreadRun(never);
 }
 
-void cfgDispatchFrame(const uint8_t* frame, size_t frameSize) {
+void cfgDispatchFrame(const uint8_t* frame, size_t frameSize, const std::string& port) {
     if (!cfgFrameCrcOk(frame, frameSize)) return;
     switch (frame[5]) {
         case CFG_INFO:
-            cfgOnDeviceInfo(frame[4], frame + CFG_HEADER_SIZE, frameSize - CFG_HEADER_SIZE);
+            cfgOnDeviceInfo(port, frame[4], frame + CFG_HEADER_SIZE, frameSize - CFG_HEADER_SIZE);
             break;
         case CFG_SET_ACK:
-            replyCountdown.store(0);
-            if (CfgWindowSide* side = windowSide.load())
-                side->showMessage(CFG_TEXT_SET_OK, CFG_CAPTION_HINT);
+            cfgReplyEnd();
+            if (CfgLinkEvents* events = cfgLinkEvents()) events->setAcknowledged();
             break;
         default:
             break;
     }
 }
 
-void cfgOnDeviceInfo(uint8_t version, const uint8_t* payload, size_t length) {
-    CfgWindowSide* side = windowSide.load();
+void cfgOnDeviceInfo(const std::string& port, uint8_t version, const uint8_t* payload,
+                     size_t length) {
+    CfgLinkEvents* events = cfgLinkEvents();
     if (version == 0) {
-        if (side) {
-            side->showMessage(CFG_TEXT_OLD_READER, CFG_CAPTION_HINT);
-            side->pressPortButton();
-        }
+        if (events) events->readerTooOld();
         return;
     }
-    // Without a kind byte there is nothing to show; the countdown reports it.
-    if (payload == nullptr || length <= size_t(CFG_INFO_KIND_AT)) return;
+    // Without a kind byte there is nothing to show; the reply wait reports it.
+    if (!cfgDecodeDeviceInfo(version, payload, length, storedInfo)) return;
 
+    // The exchange is over: the front end opens the port again if it goes on.
     serialClose();
-    replyCountdown.store(0);
-    storedInfo.portIndex = side ? side->currentPortIndex() : -1;
-    storedInfo.portName = side ? side->currentPortName() : std::string();
-    storedInfo.kind = payload[CFG_INFO_KIND_AT];
-    const size_t kept = std::min(length, size_t(CFG_INFO_STORE));
-    storedInfo.payloadLength = uint32_t(kept);
-    std::memcpy(storedInfo.payload, payload, kept);
-    storedInfo.version = version;
-    if (side) {
+    cfgReplyEnd();
+    storedInfo.portName = port;
+    if (events) {
         const DeviceInfo handed = storedInfo;
-        side->deliverDeviceInfo(handed);
+        events->deviceInfo(handed);
     }
 }
 
 void cfgLinkReset() {
-    cfgRxClear();
-    replyCountdown.store(0);
+    cfgRxNewPort(std::string());
+    cfgReplyEnd();
     storedInfo = DeviceInfo{};
-    windowSide.store(nullptr);
+    cfgSetLinkEvents(nullptr);
 }

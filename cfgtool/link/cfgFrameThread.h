@@ -1,10 +1,11 @@
 // The frame thread: cuts configuration frames out of the receive buffer and
-// acts on the replies.
+// tells the replies as link events (cfgLinkEvents.h).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Idle count of the frame thread, kept between steps.
 struct CfgFrameScanState {
@@ -34,12 +35,14 @@ void cfgFrameThreadRun(const std::atomic<bool>& stop);
 void cfgFrameThread();
 
 // Handles one complete frame (CRC, then the type). frame points to a copy
-// taken out of the receive buffer.
-void cfgDispatchFrame(const uint8_t* frame, size_t frameSize);
+// taken out of the receive buffer; port names the port it came from.
+void cfgDispatchFrame(const uint8_t* frame, size_t frameSize, const std::string& port);
 
-// A CFG_INFO reply.
-void cfgOnDeviceInfo(uint8_t version, const uint8_t* payload, size_t length);
+// A CFG_INFO reply from the port named.
+void cfgOnDeviceInfo(const std::string& port, uint8_t version, const uint8_t* payload,
+                     size_t length);
 
-// Back to the state at program start: empty receive buffer, countdown 0,
-// no stored reply, no window side (tests only; the frame thread must not run).
+// Back to the state at program start: empty receive buffer of no port, no
+// reply awaited, no stored reply, no events installed (tests only; the frame
+// thread must not run).
 void cfgLinkReset();

@@ -24,6 +24,16 @@ void cfgRxClear() {
     cfgRx.arrived.notify_all();
 }
 
+void cfgRxNewPort(const std::string& port) {
+    {
+        std::lock_guard<std::mutex> hold(cfgRx.lock);
+        cfgRx.fill.store(0);
+        ++cfgRx.generation;
+        cfgRx.port = port;
+    }
+    cfgRx.arrived.notify_all();
+}
+
 void cfgRxWaitForChange(int32_t seenFill, int ms) {
     std::unique_lock<std::mutex> hold(cfgRx.lock);
     cfgRx.arrived.wait_for(hold, std::chrono::milliseconds(ms),

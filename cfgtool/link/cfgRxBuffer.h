@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 constexpr int CFG_RX_SIZE = 1024;
 
@@ -18,6 +19,8 @@ struct CfgRxBuffer {
     // Counts the clears, so that a frame taken out before one is not removed
     // again from what arrived after it.
     uint32_t generation = 0;
+    // The port these bytes come from, as serialOpen named it ("COM3").
+    std::string port;
     std::condition_variable arrived;  // notified by every append
 };
 
@@ -32,6 +35,10 @@ inline int32_t cfgRxFill() { return cfgRx.fill.load(); }
 // Discards every buffered byte: a fragment of an earlier reply never joins
 // the next one.
 void cfgRxClear();
+
+// Discards every buffered byte as cfgRxClear does and names the port the
+// bytes that follow come from; a port's open calls it.
+void cfgRxNewPort(const std::string& port);
 
 // Waits, at most ms, until the fill differs from seenFill (bytes arrived or
 // the buffer was cleared).

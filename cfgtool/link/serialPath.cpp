@@ -30,6 +30,11 @@ int serialComNumber(const char* name) {
     return n <= 9999 ? n : 0;
 }
 
+std::string serialPortName(const char* path) {
+    if (path == nullptr) return std::string();
+    return std::strncmp(path, "\\\\.\\", 4) == 0 ? path + 4 : path;
+}
+
 int serialFindPort(const std::vector<std::string>& ports, const std::string& chosen) {
     if (chosen.empty()) return -1;
     for (size_t i = 0; i < ports.size(); ++i) {

@@ -152,8 +152,8 @@ bool serialOpen(const char* path) {
     ioctl(fd, TIOCEXCL);  // others' opens fail too, unless they are root
     setLine(fd);
     tcflush(fd, TCIOFLUSH);
-    cfgRxClear();  // nothing of an earlier port's reply joins this one's
-    wakePipe();    // created before any close needs it
+    cfgRxNewPort(serialPortName(path));  // nothing of an earlier port's reply joins this one's
+    wakePipe();                          // created before any close needs it
     portFd.store(fd);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "cfgRxBuffer.h"
 #include "serial.h"
+#include "serialPath.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool serialOpen(const char* path) {
     dcb.fAbortOnError = FALSE;
     SetCommState(h, &dcb);
     PurgeComm(h, PURGE_TXCLEAR | PURGE_RXCLEAR);
-    cfgRxClear();  // nothing of an earlier port's reply joins this one's
+    cfgRxNewPort(serialPortName(path));  // nothing of an earlier port's reply joins this one's
 
     portHandle.store(h);
     return true;

@@ -53,8 +53,12 @@ class CfgPageLink {
     virtual std::vector<std::string> listPorts() = 0;
     virtual bool open(const char* path) = 0;
     virtual void close() = 0;
+    // Each send arms the link's reply wait.
     virtual void sendRequest() = 0;
     virtual void sendFrame(const uint8_t* payload, int length) = 0;
+    // One tick of the page's timer for the reply wait; the tick that runs it
+    // out makes the link tell noAnswer.
+    virtual void tick() = 0;
 };
 
 // The link of the program: the COM port and the frames of cfglink.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cfgLinkTexts.h"
 #include "cfgResourceIds.h"
 #include "fieldRules.h"
 #include "readerFields.h"
@@ -192,7 +193,6 @@ void openPort(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
     }
     if (isConfigPage(s.kind)) clearForRequest(s, c);
     s.portOpen = true;
-    replyCountdown.store(3);
     link.sendRequest();
     c.startTimer();
     c.setText(IDC_PORT_BUTTON, CFG_TEXT_CLOSE);
@@ -301,13 +301,9 @@ void cfgPageClosePort(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
     if (s.portOpen) closePort(s, c, link);
 }
 
-void cfgPageTick(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
-    // The frame thread may clear the countdown at any moment; only the tick
-    // that takes it from 1 to 0 reports.
-    int32_t left = replyCountdown.load();
-    while (left > 0 && !replyCountdown.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left != 1) return;
+void cfgPageTick(CfgPageLink& link) { link.tick(); }
+
+void cfgPageNoAnswer(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
     const unsigned inits = s.inits;
     c.message(CFG_TEXT_NO_ANSWER, nullptr);
     // A reply that came while the box was open has reopened the port for
@@ -396,8 +392,6 @@ void cfgPageApply(CfgPageState& s, CfgPageControls& c, CfgPageLink& link, const 
     uint8_t record[CFG_RECORD_AREA];
     const size_t size = cfgWriteRecord(v, login, record);
     if (size == 0) return;
-    // Set before sending: the reader may answer while the write still holds us.
-    replyCountdown.store(3);
     link.sendFrame(record, int(size));
 }
 

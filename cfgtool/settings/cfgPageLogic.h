@@ -3,6 +3,8 @@
 // here; native tests drive the same functions with recorders.
 #pragma once
 
+#include <cstddef>
+
 #include "cfgPageControls.h"
 #include "configRecord.h"
 #include "deviceInfo.h"
@@ -17,6 +19,8 @@ struct CfgPageState {
     bool wifiPasswordMasked = true;  // WIFI password 1011, the same for its eye
     unsigned inits = 0;              // initialisations so far
 };
+
+constexpr size_t CFG_PORT_NAME_MAX = 9;  // characters of port list 1001 a page opens
 
 constexpr const char* CFG_TEXT_OPEN = "打开串口";
 constexpr const char* CFG_TEXT_CLOSE = "关闭串口";
@@ -41,8 +45,12 @@ void cfgPagePortButton(CfgPageState& s, CfgPageControls& c, CfgPageLink& link);
 // already, and a plain press would then open it again and send a request.
 void cfgPageClosePort(CfgPageState& s, CfgPageControls& c, CfgPageLink& link);
 
-// One tick of timer 1: counts the reply down and reports a missing one.
-void cfgPageTick(CfgPageState& s, CfgPageControls& c, CfgPageLink& link);
+// One tick of timer 1: the link's reply wait counts down. When it runs out
+// the link tells noAnswer, which the front end brings to cfgPageNoAnswer of
+// the page shown.
+void cfgPageTick(CfgPageLink& link);
+// The awaited reply did not come: the box, then the port closes.
+void cfgPageNoAnswer(CfgPageState& s, CfgPageControls& c, CfgPageLink& link);
 
 // Configuration pages only.
 void cfgPageModeList(CfgPageState& s, CfgPageControls& c, const DeviceInfo& info);

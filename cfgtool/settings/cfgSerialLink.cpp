@@ -1,5 +1,6 @@
 #include "cfgFrame.h"
 #include "cfgPageControls.h"
+#include "cfgReplyWait.h"
 #include "serial.h"
 #include "serialPorts.h"
 
@@ -12,6 +13,7 @@ class SerialLink : public CfgPageLink {
     void close() override { serialClose(); }
     void sendRequest() override { cfgSendRequest(); }
     void sendFrame(const uint8_t* payload, int length) override { cfgSendFrame(payload, length); }
+    void tick() override { cfgReplyTick(); }
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "deviceInfo.h"
+
 // Reader kinds, byte 16 of the device-info payload; a kind selects its page.
 enum ReaderKind : int {
     KIND_PORT_PAGE = 0,
@@ -17,11 +19,9 @@ enum ReaderKind : int {
     KIND_WIFI = 3,
 };
 
-constexpr size_t CFG_RECORD_SHORT = 93;       // RS485 and single-antenna pages
-constexpr size_t CFG_RECORD_WIFI = 157;       // WIFI page
-constexpr size_t CFG_RECORD_AREA = 160;       // a record is built in this many zero bytes
-constexpr size_t CFG_PAYLOAD_RECORD_AT = 17;  // record offset within a device-info payload
-constexpr size_t CFG_VERSION_TEXT = 16;
+constexpr size_t CFG_RECORD_SHORT = 93;  // RS485 and single-antenna pages
+constexpr size_t CFG_RECORD_WIFI = 157;  // WIFI page
+constexpr size_t CFG_RECORD_AREA = 160;  // a record is built in this many zero bytes
 constexpr size_t CFG_TEXT_FIELD = 32;
 
 // Record offsets.

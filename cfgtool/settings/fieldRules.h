@@ -12,10 +12,6 @@ constexpr const char* CFG_TEXT_IP_BAD = "IP格式不对";
 constexpr const char* CFG_TEXT_WIFI_NAME_EMPTY = "WIFI名称不能为空";
 constexpr const char* CFG_TEXT_WIFI_PASSWORD_EMPTY = "WIFI密码不能为空";
 constexpr const char* CFG_TEXT_DEVICE_ID_EMPTY = "设备ID不能为空";
-constexpr const char* CFG_TEXT_OPEN_FAILED = "打开串口失败";
-constexpr const char* CFG_TEXT_NO_ANSWER = "不能和设备正常通信，请检查设备是否上电";
-// A configuration page cannot reopen the port that was asked: it is gone.
-constexpr const char* CFG_TEXT_PORT_GONE = "串口已不存在，请重新选择串口";
 
 // nullptr when the page may send; otherwise the text of the first failed
 // check. Only emptiness is checked: a port or device ID that is no number

@@ -158,7 +158,10 @@ INT_PTR CALLBACK pageProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             onCommand(Kind, page, c, LOWORD(wParam), HIWORD(wParam));
             return FALSE;
         case WM_TIMER:
-            if (wParam == IDT_REPLY) cfgPageTick(page.state, c, cfgSerialLink());
+            if (wParam == IDT_REPLY) cfgPageTick(cfgSerialLink());
+            return FALSE;
+        case WM_CFG_NO_ANSWER:
+            cfgPageNoAnswer(page.state, c, cfgSerialLink());
             return FALSE;
         case WM_CFG_CLOSE_PORT:
             cfgPageClosePort(page.state, c, cfgSerialLink());

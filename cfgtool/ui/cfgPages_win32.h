@@ -10,6 +10,9 @@
 // thread after a too old reader's reply, and by the main window after a reply
 // that selects no page (the reply has closed the port already).
 constexpr UINT WM_CFG_CLOSE_PORT = WM_APP + 1;
+// The awaited reply did not come (the link's noAnswer): sent to the current
+// page from the tick of its timer.
+constexpr UINT WM_CFG_NO_ANSWER = WM_APP + 2;
 
 // Creates the page of a reader kind (0: the port page) with a fresh state.
 HWND cfgPageCreate(HWND main, int kind);

@@ -8,12 +8,13 @@
 #include <thread>
 
 #include "cfgFrameThread.h"
+#include "cfgLinkEvents.h"
+#include "cfgLinkTexts.h"
 #include "cfgLoginDialog_win32.h"
 #include "cfgPages_win32.h"
 #include "cfgProfileMenu_win32.h"
 #include "cfgResourceIds.h"
 #include "cfgShellRules.h"
-#include "cfgWindowSide.h"
 #include "configRecord.h"
 #include "serial.h"
 
@@ -41,30 +42,29 @@ int screenDpi() {
 }
 int scaled(int px96) { return MulDiv(px96, screenDpi(), 96); }
 
-// The frame thread's way to the windows. Every call blocks the frame thread
-// only; the user-interface thread never waits for it, so a box left open
-// cannot hold the windows up.
-class GuiWindowSide : public CfgWindowSide {
+// The link's events as the windows show them. The reply events come from the
+// frame thread and block it only; the user-interface thread never waits for
+// it, so a box left open cannot hold the windows up. noAnswer comes from the
+// page's own timer, on the user-interface thread.
+class GuiLinkEvents : public CfgLinkEvents {
   public:
-    void showMessage(const char* text, const char* caption) override {
-        MessageBoxA(currentPage.load(), text, caption, MB_OK | MB_ICONINFORMATION);
+    void deviceInfo(const DeviceInfo& info) override {
+        SendMessageA(mainWindow.load(), WM_DEVICE_INFO, 0, reinterpret_cast<LPARAM>(&info));
     }
-    void pressPortButton() override {
+    void setAcknowledged() override { hint(CFG_TEXT_SET_OK); }
+    void readerTooOld() override {
+        hint(CFG_TEXT_OLD_READER);
+        // Then the page's port button, as a click would press it.
         if (HWND page = currentPage.load()) SendMessageA(page, WM_CFG_CLOSE_PORT, 0, 0);
     }
-    int32_t currentPortIndex() override {
-        HWND page = currentPage.load();
-        if (!page) return -1;
-        return int32_t(SendDlgItemMessageA(page, IDC_PORT_LIST, CB_GETCURSEL, 0, 0));
+    void noAnswer() override {
+        if (HWND page = currentPage.load()) SendMessageA(page, WM_CFG_NO_ANSWER, 0, 0);
     }
-    std::string currentPortName() override {
-        HWND page = currentPage.load();
-        char name[CFG_PORT_NAME_MAX + 1] = {};
-        if (page) GetDlgItemTextA(page, IDC_PORT_LIST, name, int(sizeof name));
-        return name;
-    }
-    void deliverDeviceInfo(const DeviceInfo& info) override {
-        SendMessageA(mainWindow.load(), WM_DEVICE_INFO, 0, reinterpret_cast<LPARAM>(&info));
+
+  private:
+    // Modal box owned by the current page.
+    static void hint(const char* text) {
+        MessageBoxA(currentPage.load(), text, CFG_CAPTION_HINT, MB_OK | MB_ICONINFORMATION);
     }
 };
 
@@ -74,7 +74,7 @@ void startWorkers() {
     static std::once_flag once;
     std::call_once(once, [] {
         // Never destroyed: the frame thread may use it until the process ends.
-        cfgSetWindowSide(new GuiWindowSide);
+        cfgSetLinkEvents(new GuiLinkEvents);
         std::thread(serialReadThread).detach();
         std::thread(cfgFrameThread).detach();
     });

@@ -7,9 +7,10 @@
 
 #include "cfgFrame.h"
 #include "cfgFrameThread.h"
+#include "cfgReplyWait.h"
 #include "cfgRxBuffer.h"
 #include "cfgTestFrames.h"
-#include "recordingWindowSide.h"
+#include "recordingLinkEvents.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class FrameStep : public ::testing::Test {
   protected:
     void SetUp() override {
         cfgLinkReset();
-        cfgSetWindowSide(&side);
+        cfgSetLinkEvents(&side);
     }
     void TearDown() override { cfgLinkReset(); }
 
@@ -30,36 +31,34 @@ class FrameStep : public ::testing::Test {
         return steps;
     }
 
-    RecordingWindowSide side;
+    RecordingLinkEvents side;
     CfgFrameScanState state;
 };
 
 TEST_F(FrameStep, TwoFramesInOneReadAreHandledInOrderOnePerStep) {
-    replyCountdown = 3;
+    cfgReplyArm();
     feed(concat(readerFrame(2, CFG_INFO, infoPayload(1)), readerFrame(1, CFG_SET_ACK, {})));
     EXPECT_EQ(step(), CfgStep::Dispatched);
-    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"portIndex", "deviceInfo"}));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"deviceInfo"}));
     EXPECT_EQ(cfgRxFill(), 10);
     EXPECT_EQ(step(), CfgStep::Dispatched);
     EXPECT_EQ(cfgRxFill(), 0);
     const auto calls = side.calls();
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[2].what, "message");
-    EXPECT_EQ(calls[2].text, CFG_TEXT_SET_OK);
-    EXPECT_EQ(calls[2].caption, CFG_CAPTION_HINT);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].what, "setAcknowledged");
 }
 
 TEST_F(FrameStep, WrongCrcIsRemovedAndTheFrameBehindItIsHandled) {
     auto bad = readerFrame(2, CFG_INFO, infoPayload(1));
     bad[7] ^= 0x40;
-    replyCountdown = 3;
+    cfgReplyArm();
     feed(concat(bad, readerFrame(1, CFG_SET_ACK, {9, 9})));
     EXPECT_EQ(step(), CfgStep::Dispatched);
     EXPECT_TRUE(side.calls().empty());
-    EXPECT_EQ(replyCountdown.load(), 3);
+    EXPECT_EQ(cfgReplyTicksLeft(), 3);
     EXPECT_EQ(step(), CfgStep::Dispatched);
-    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
-    EXPECT_EQ(replyCountdown.load(), 0);
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"setAcknowledged"}));
+    EXPECT_EQ(cfgReplyTicksLeft(), 0);
 }
 
 TEST_F(FrameStep, StrayByteBeforeAReplyDiscardsEverything) {
@@ -90,7 +89,7 @@ TEST_F(FrameStep, StartedFrameIsNeverGivenUpForBeingIdle) {
     for (int i = 0; i < 3 * CFG_IDLE_POLLS; ++i) ASSERT_EQ(step(), CfgStep::Partial);
     feed(std::vector<uint8_t>(frame.begin() + 12, frame.end()));
     EXPECT_EQ(step(), CfgStep::Dispatched);
-    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"setAcknowledged"}));
 }
 
 TEST_F(FrameStep, NewRequestDropsAStaleFragmentAndKeepsWaitingFrames) {
@@ -102,18 +101,18 @@ TEST_F(FrameStep, NewRequestDropsAStaleFragmentAndKeepsWaitingFrames) {
     feed(readerFrame(2, CFG_INFO, infoPayload(1)));
     EXPECT_EQ(drain(), (std::vector<CfgStep>{CfgStep::Dispatched, CfgStep::Dispatched}))
         << "the answer is read on the first try";
-    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message", "portIndex", "deviceInfo"}));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"setAcknowledged", "deviceInfo"}));
 }
 
 // While a reply is being handled (a box open on the frame thread) the
 // operator sends the next request, or the port is reopened; the new answer
 // arrives before the frame thread goes on and must stay whole.
-class InterruptingSide : public RecordingWindowSide {
+class InterruptingSide : public RecordingLinkEvents {
   public:
     bool reopen = false;
     std::vector<uint8_t> next;
-    void showMessage(const char* text, const char* caption) override {
-        RecordingWindowSide::showMessage(text, caption);
+    void setAcknowledged() override {
+        RecordingLinkEvents::setAcknowledged();
         if (reopen)
             cfgRxClear();  // what serialOpen does
         else
@@ -128,16 +127,15 @@ TEST_F(FrameStep, AnswerArrivingDuringDispatchStaysWhole) {
         InterruptingSide interrupting;
         interrupting.reopen = reopen;
         interrupting.next = readerFrame(2, CFG_INFO, infoPayload(1));
-        cfgSetWindowSide(&interrupting);
+        cfgSetLinkEvents(&interrupting);
         feed(readerFrame(1, CFG_SET_ACK, {}));
         EXPECT_EQ(step(), CfgStep::Dispatched) << reopen;
         EXPECT_EQ(cfgRxFill(), int32_t(interrupting.next.size())) << reopen;
         EXPECT_EQ(step(), CfgStep::Dispatched) << reopen;
-        EXPECT_EQ(interrupting.kinds(),
-                  (std::vector<std::string>{"message", "portIndex", "deviceInfo"}))
+        EXPECT_EQ(interrupting.kinds(), (std::vector<std::string>{"setAcknowledged", "deviceInfo"}))
             << reopen;
     }
-    cfgSetWindowSide(&side);
+    cfgSetLinkEvents(&side);
 }
 
 TEST_F(FrameStep, LengthBeyondTheBufferIsDiscardedAtOnce) {
@@ -159,56 +157,52 @@ TEST_F(FrameStep, ReceiveBufferKeepsTheFirst1024Bytes) {
 }
 
 TEST_F(FrameStep, OtherTypesDoNothing) {
-    replyCountdown = 3;
+    cfgReplyArm();
     for (uint8_t type : {0, 1, 3, 5, 200}) feed(readerFrame(2, type, infoPayload(1)));
     drain();
     EXPECT_TRUE(side.calls().empty());
-    EXPECT_EQ(replyCountdown.load(), 3);
+    EXPECT_EQ(cfgReplyTicksLeft(), 3);
 }
 
 // cfgOnDeviceInfo through whole frames.
 class DeviceInfoReply : public FrameStep {};
 
 TEST_F(DeviceInfoReply, IsHandedOverWithItsFields) {
-    replyCountdown = 3;
-    side.portIndex = 4;
-    side.portName = "COM7";
+    cfgRxNewPort("COM7");  // what opening "\\.\COM7" does
+    cfgReplyArm();
     const auto payload = infoPayload(3, 157);
     feed(readerFrame(7, CFG_INFO, payload));
     drain();
     const auto calls = side.calls();
-    ASSERT_EQ(side.kinds(), (std::vector<std::string>{"portIndex", "deviceInfo"}));
-    const DeviceInfo& info = calls[1].info;
-    EXPECT_EQ(info.portIndex, 4);
+    ASSERT_EQ(side.kinds(), (std::vector<std::string>{"deviceInfo"}));
+    const DeviceInfo& info = calls[0].info;
     EXPECT_EQ(info.portName, "COM7");
     EXPECT_EQ(info.kind, 3u);
     EXPECT_EQ(info.version, 7u);
     EXPECT_EQ(info.payloadLength, 174u);
     EXPECT_EQ(0, std::memcmp(info.payload, payload.data(), payload.size()));
-    EXPECT_EQ(replyCountdown.load(), 0);
+    EXPECT_EQ(cfgReplyTicksLeft(), 0);
 }
 
-TEST_F(DeviceInfoReply, VersionZeroShowsTheMessageAndPressesThePortButton) {
-    replyCountdown = 2;
+TEST_F(DeviceInfoReply, VersionZeroTellsAReaderTooOldAndLeavesTheWait) {
+    cfgReplyArm();
+    cfgReplyTick();
     feed(readerFrame(0, CFG_INFO, infoPayload(1)));
     drain();
-    const auto calls = side.calls();
-    ASSERT_EQ(side.kinds(), (std::vector<std::string>{"message", "button"}));
-    EXPECT_EQ(calls[0].text, CFG_TEXT_OLD_READER);
-    EXPECT_EQ(calls[0].caption, CFG_CAPTION_HINT);
-    EXPECT_EQ(replyCountdown.load(), 2);
+    ASSERT_EQ(side.kinds(), (std::vector<std::string>{"readerTooOld"}));
+    EXPECT_EQ(cfgReplyTicksLeft(), 2);
 }
 
 TEST_F(DeviceInfoReply, TooShortForAKindByteIsIgnored) {
-    replyCountdown = 3;
+    cfgReplyArm();
     for (size_t n : {0, 1, 16}) feed(readerFrame(2, CFG_INFO, std::vector<uint8_t>(n, 0x33)));
     drain();
     EXPECT_TRUE(side.calls().empty());
-    EXPECT_EQ(replyCountdown.load(), 3);
+    EXPECT_EQ(cfgReplyTicksLeft(), 3);
     feed(readerFrame(2, CFG_INFO, std::vector<uint8_t>(17, 2)));  // kind byte only
     drain();
-    ASSERT_EQ(side.calls().size(), 2u);
-    EXPECT_EQ(side.calls()[1].info.kind, 2u);
+    ASSERT_EQ(side.calls().size(), 1u);
+    EXPECT_EQ(side.calls()[0].info.kind, 2u);
 }
 
 TEST_F(DeviceInfoReply, LongerThanTheStoreKeepsThe512FirstBytes) {
@@ -218,8 +212,8 @@ TEST_F(DeviceInfoReply, LongerThanTheStoreKeepsThe512FirstBytes) {
     feed(readerFrame(2, CFG_INFO, payload));
     drain();
     const auto calls = side.calls();
-    ASSERT_EQ(calls.size(), 2u);
-    const DeviceInfo& info = calls[1].info;
+    ASSERT_EQ(calls.size(), 1u);
+    const DeviceInfo& info = calls[0].info;
     EXPECT_EQ(info.payloadLength, 512u);
     EXPECT_EQ(0, std::memcmp(info.payload, payload.data(), 512));
 }
@@ -231,8 +225,8 @@ TEST_F(DeviceInfoReply, ShortReplyKeepsWhatTheEarlierOneLeftBehindIt) {
     feed(readerFrame(2, CFG_INFO, shorter));
     drain();
     const auto calls = side.calls();
-    ASSERT_EQ(calls.size(), 4u);
-    const DeviceInfo& second = calls[3].info;
+    ASSERT_EQ(calls.size(), 2u);
+    const DeviceInfo& second = calls[1].info;
     EXPECT_EQ(second.kind, 1u);
     EXPECT_EQ(second.payloadLength, 37u);
     EXPECT_EQ(second.payload[17], 0xEE);
@@ -240,10 +234,10 @@ TEST_F(DeviceInfoReply, ShortReplyKeepsWhatTheEarlierOneLeftBehindIt) {
     EXPECT_EQ(second.payload[17 + 156], 157);  // from the first reply
 }
 
-TEST_F(DeviceInfoReply, AckShowsSuccessEvenWhenNothingWasWritten) {
+TEST_F(DeviceInfoReply, AckIsToldEvenWhenNothingWasWritten) {
     feed(readerFrame(9, CFG_SET_ACK, {}));
     drain();
-    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"setAcknowledged"}));
 }
 
 }  // namespace

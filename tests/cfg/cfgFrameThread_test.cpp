@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "cfgFrameThread.h"
+#include "cfgReplyWait.h"
 #include "cfgRxBuffer.h"
 #include "cfgTestFrames.h"
 #include "processCpu.h"
-#include "recordingWindowSide.h"
+#include "recordingLinkEvents.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class FrameThread : public ::testing::Test {
   protected:
     void SetUp() override {
         cfgLinkReset();
-        cfgSetWindowSide(&side);
+        cfgSetLinkEvents(&side);
         thread = std::thread(cfgFrameThreadRun, std::cref(stop));
     }
     void TearDown() override {
@@ -39,18 +40,18 @@ class FrameThread : public ::testing::Test {
         return true;
     }
 
-    RecordingWindowSide side;
+    RecordingLinkEvents side;
     std::atomic<bool> stop{false};
     std::thread thread;
 };
 
 TEST_F(FrameThread, TwoFramesInOneReadAreHandledInOrder) {
-    side.portIndex = 2;
+    cfgRxNewPort("COM2");
     feed(concat(readerFrame(2, CFG_INFO, infoPayload(2)), readerFrame(1, CFG_SET_ACK, {})));
-    ASSERT_TRUE(side.waitForCalls(3));
-    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"portIndex", "deviceInfo", "message"}));
-    EXPECT_EQ(side.calls()[1].info.kind, 2u);
-    EXPECT_EQ(side.calls()[1].info.portIndex, 2);
+    ASSERT_TRUE(side.waitForCalls(2));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"deviceInfo", "setAcknowledged"}));
+    EXPECT_EQ(side.calls()[0].info.kind, 2u);
+    EXPECT_EQ(side.calls()[0].info.portName, "COM2");
 }
 
 // A reply cut off mid-frame (reader reset, cable pulled) keeps the thread
@@ -69,17 +70,17 @@ TEST_F(FrameThread, StartedFrameIsWaitedForWithoutSpinning) {
 
     feed(std::vector<uint8_t>(frame.begin() + 12, frame.end()));
     ASSERT_TRUE(side.waitForCalls(1));
-    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"setAcknowledged"}));
 }
 
 TEST_F(FrameThread, WrongCrcThenGoodFrame) {
     auto bad = readerFrame(1, CFG_SET_ACK, {1});
     bad[6] ^= 0xFF;
-    replyCountdown = 3;
+    cfgReplyArm();
     feed(concat(bad, readerFrame(2, CFG_INFO, infoPayload(1))));
-    ASSERT_TRUE(side.waitForCalls(2));
-    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"portIndex", "deviceInfo"}));
-    EXPECT_EQ(replyCountdown.load(), 0);
+    ASSERT_TRUE(side.waitForCalls(1));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"deviceInfo"}));
+    EXPECT_EQ(cfgReplyTicksLeft(), 0);
 }
 
 TEST_F(FrameThread, LoneFragmentIsDiscardedAfterItsPolls) {
@@ -88,7 +89,7 @@ TEST_F(FrameThread, LoneFragmentIsDiscardedAfterItsPolls) {
     ASSERT_TRUE(waitEmpty(5s));
     feed(readerFrame(1, CFG_SET_ACK, {}));
     ASSERT_TRUE(side.waitForCalls(1));
-    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"setAcknowledged"}));
 }
 
 TEST_F(FrameThread, StrayByteSwallowsTheReply) {
@@ -98,7 +99,7 @@ TEST_F(FrameThread, StrayByteSwallowsTheReply) {
     // A later frame is handled again.
     feed(readerFrame(1, CFG_SET_ACK, {}));
     ASSERT_TRUE(side.waitForCalls(1));
-    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message"}));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"setAcknowledged"}));
 }
 
 TEST_F(FrameThread, FramesArrivingInPiecesFromAnotherThreadAllArriveInOrder) {
@@ -125,11 +126,11 @@ TEST_F(FrameThread, FramesArrivingInPiecesFromAnotherThreadAllArriveInOrder) {
         }
     });
     reader.join();
-    ASSERT_TRUE(side.waitForCalls(2 * frames, 10s));
+    ASSERT_TRUE(side.waitForCalls(frames, 10s));
     const auto calls = side.calls();
     for (int i = 0; i < frames; ++i) {
-        ASSERT_EQ(calls[2 * i + 1].what, "deviceInfo");
-        EXPECT_EQ(calls[2 * i + 1].info.payload[20], i);
+        ASSERT_EQ(calls[i].what, "deviceInfo");
+        EXPECT_EQ(calls[i].info.payload[20], i);
     }
 }
 

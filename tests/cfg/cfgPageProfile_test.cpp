@@ -20,7 +20,6 @@ DeviceInfo replyOf(int kind, const Bytes& record) {
     DeviceInfo info;
     info.kind = uint32_t(kind);
     info.version = 2;
-    info.portIndex = 0;
     std::memcpy(info.payload, "SIM V2.1", 8);
     info.payload[CFG_INFO_KIND_AT] = uint8_t(kind);
     std::memcpy(info.payload + CFG_PAYLOAD_RECORD_AT, record.data(), record.size());

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cfgFrameThread.h"
+#include "cfgLinkEvents.h"
 #include "cfgPageLogic.h"
 #include "fieldRules.h"
 #include "pageRecorders.h"
@@ -49,7 +51,6 @@ DeviceInfo reply(int kind, Bytes record, uint32_t version = 2, int32_t deviceId 
     for (int i = 0; i < 4; ++i)
         record[idAt + size_t(i)] = uint8_t(uint32_t(deviceId) >> (24 - 8 * i));
     DeviceInfo info;
-    info.portIndex = 1;  // where COM3 is on a port page listing COM3 and COM10
     info.portName = portName;
     info.kind = uint32_t(kind);
     info.version = version;
@@ -60,14 +61,26 @@ DeviceInfo reply(int kind, Bytes record, uint32_t version = 2, int32_t deviceId 
     return info;
 }
 
+// The front end's part in the time-out: the link's noAnswer goes to the page.
+class PageEvents : public CfgLinkEvents {
+  public:
+    std::function<void()> noAnswerTo;
+    void deviceInfo(const DeviceInfo&) override {}
+    void setAcknowledged() override {}
+    void readerTooOld() override {}
+    void noAnswer() override { noAnswerTo(); }
+};
+
 class PageTest : public ::testing::Test {
   public:
     void SetUp() override {
-        replyCountdown.store(0);
+        cfgLinkReset();
+        events.noAnswerTo = [this] { cfgPageNoAnswer(s, c, link); };
+        cfgSetLinkEvents(&events);
         cfgWaitLogin() = WaitLogin{};
         link.ports = (1u << 2) | (1u << 9);  // COM3, COM10: listed as "COM10", "COM3"
     }
-    void TearDown() override { replyCountdown.store(0); }
+    void TearDown() override { cfgLinkReset(); }
 
     void portPage() {
         s.kind = KIND_PORT_PAGE;
@@ -89,7 +102,7 @@ class PageTest : public ::testing::Test {
     }
     void press() { cfgPagePortButton(s, c, link); }
     void tick(int n) {
-        for (int i = 0; i < n; ++i) cfgPageTick(s, c, link);
+        for (int i = 0; i < n; ++i) cfgPageTick(link);
     }
     void selectMode(int entry) {
         c.listSelect(IDC_MODE, entry);
@@ -102,6 +115,7 @@ class PageTest : public ::testing::Test {
         return out;
     }
 
+    PageEvents events;
     FakeControls c;
     FakeLink link;
     CfgPageState s;
@@ -197,7 +211,6 @@ TEST_F(PageTest, ConfigurationPageReopensTheAskedPortByNameOrShowsItClosed) {
         link.openSucceeds = k.opens;
         DeviceInfo answer = reply(KIND_RS485, recordOf(readerSettings(KIND_RS485)), 2, -2,
                                   c.text(IDC_PORT_LIST, CFG_PORT_NAME_MAX));
-        answer.portIndex = c.listSelection(IDC_PORT_LIST);
         cfgConfigPageInit(pageState, page, link, answer);
 
         const std::string path = std::string("\\\\.\\") + k.asked;
@@ -255,7 +268,7 @@ TEST_F(PageTest, ReplyClearingTheCountdownEndsTheWait) {
     portPage();
     press();
     tick(1);
-    replyCountdown.store(0);  // the frame thread took a reply
+    cfgReplyEnd();  // the frame thread took a reply
     tick(5);
     EXPECT_TRUE(c.messages.empty());
     EXPECT_EQ(link.closes, 0);
@@ -291,7 +304,7 @@ TEST_F(PageTest, ReplyArrivingWhileTheTimeOutIsShownKeepsThePortItReopened) {
     press();  // asks again
     tick(2);
     c.whileBoxOpen = [&] {
-        replyCountdown.store(0);
+        cfgReplyEnd();
         cfgConfigPageInit(s, c, link, info);
     };
     tick(1);
@@ -651,7 +664,7 @@ TEST_F(PageTest, EachFailedCheckShowsItsMessageAndSendsNothing) {
         c = FakeControls{};
         s = CfgPageState{};
         link = FakeLink{};
-        replyCountdown.store(0);
+        cfgReplyEnd();
         configPage(k.kind, k.mode);
         k.edit(*this);
         apply();
@@ -659,7 +672,7 @@ TEST_F(PageTest, EachFailedCheckShowsItsMessageAndSendsNothing) {
         EXPECT_EQ(c.messages[0].text, k.message);
         EXPECT_FALSE(c.messages[0].captioned);
         EXPECT_TRUE(link.frames.empty());
-        EXPECT_EQ(replyCountdown.load(), 0);
+        EXPECT_EQ(cfgReplyTicksLeft(), 0);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cfgFrame.h"
+#include "deviceInfo.h"
 
 inline std::vector<uint8_t> readerFrame(uint8_t version, uint8_t type,
                                         const std::vector<uint8_t>& payload) {
@@ -16,12 +17,9 @@ inline std::vector<uint8_t> readerFrame(uint8_t version, uint8_t type,
 // A device-info payload: version text, kind byte, then a record of recordSize
 // bytes whose bytes count up from 1.
 inline std::vector<uint8_t> infoPayload(uint8_t kind, size_t recordSize = 93) {
-    std::vector<uint8_t> p(17 + recordSize, 0);
-    const char text[] = "V2.1";
-    for (size_t i = 0; i < sizeof text - 1; ++i) p[i] = uint8_t(text[i]);
-    p[16] = kind;
-    for (size_t i = 0; i < recordSize; ++i) p[17 + i] = uint8_t(i + 1);
-    return p;
+    std::vector<uint8_t> record(recordSize);
+    for (size_t i = 0; i < recordSize; ++i) record[i] = uint8_t(i + 1);
+    return cfgEncodeDeviceInfo("V2.1", kind, record);
 }
 
 inline std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {

@@ -1,6 +1,7 @@
-// Recorders standing in for a page's controls and for the link, so the pages'
-// behaviour runs without a window system. Controls start as the templates
-// create them: enabled, the platform set hidden, the port list sorted.
+// Recorders standing in for a page's controls and for the link's port, so
+// the pages' behaviour runs without a window system or a serial port.
+// Controls start as the templates create them: enabled, the platform set
+// hidden, the port list sorted.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cfgFrame.h"
 #include "cfgPageControls.h"
+#include "cfgReplyWait.h"
 #include "cfgResourceIds.h"
 #include "deviceInfo.h"
 
@@ -136,12 +139,17 @@ class FakeLink : public CfgPageLink {
         return openSucceeds;
     }
     void close() override { ++closes; }
+    // The frames go to the link's own sends as well: with no port open they
+    // write nothing, but they arm the link's reply wait as they do for a port.
     void sendRequest() override {
         ++requests;
-        countdownAtSend.push_back(replyCountdown.load());
+        cfgSendRequest();
+        countdownAtSend.push_back(cfgReplyTicksLeft());
     }
     void sendFrame(const uint8_t* payload, int length) override {
         frames.emplace_back(payload, payload + length);
-        countdownAtSend.push_back(replyCountdown.load());
+        cfgSendFrame(payload, length);
+        countdownAtSend.push_back(cfgReplyTicksLeft());
     }
+    void tick() override { cfgReplyTick(); }
 };

@@ -102,7 +102,6 @@ inline DeviceInfo reader(bool deviceIdFitsProfile) {
     DeviceInfo info;
     info.kind = uint32_t(kind);
     info.version = any(1u, 4u);  // 1: the pages show no device ID in mode 0
-    info.portIndex = 0;
     std::memcpy(info.payload, "GEN V2.1", 8);
     info.payload[CFG_INFO_KIND_AT] = uint8_t(kind);
     std::memcpy(info.payload + CFG_PAYLOAD_RECORD_AT, rec.data(), rec.size());

@@ -10,10 +10,11 @@
 
 #include "cfgFrame.h"
 #include "cfgFrameThread.h"
+#include "cfgReplyWait.h"
 #include "cfgRxBuffer.h"
 #include "cfgTestFrames.h"
 #include "ptyPair_posix.h"
-#include "recordingWindowSide.h"
+#include "recordingLinkEvents.h"
 #include "serial.h"
 #include "serial_posix.h"
 
@@ -135,7 +136,7 @@ class SerialLink : public SerialPort {
   protected:
     void SetUp() override {
         SerialPort::SetUp();
-        cfgSetWindowSide(&side);
+        cfgSetLinkEvents(&side);
         readThread = std::thread(serialReadThreadRun, std::cref(stop));
         frameThread = std::thread(cfgFrameThreadRun, std::cref(stop));
     }
@@ -146,16 +147,15 @@ class SerialLink : public SerialPort {
         frameThread.join();
         SerialPort::TearDown();
     }
-    RecordingWindowSide side;
+    RecordingLinkEvents side;
     std::atomic<bool> stop{false};
     std::thread readThread, frameThread;
 };
 
 TEST_F(SerialLink, InfoRequestAnsweredThenConfigurationWritten) {
-    side.portIndex = 0;
     ASSERT_TRUE(serialOpen(COM5));
-    replyCountdown = 3;
     cfgSendRequest();
+    EXPECT_EQ(cfgReplyTicksLeft(), CFG_REPLY_TICKS);
     ASSERT_EQ(pty.receive(10).size(), 10u);
 
     // Every byte value, CR, LF, XON and XOFF included, crosses unchanged.
@@ -163,32 +163,33 @@ TEST_F(SerialLink, InfoRequestAnsweredThenConfigurationWritten) {
     payload.resize(17 + 256);
     for (int i = 0; i < 256; ++i) payload[17 + i] = uint8_t(i);
     pty.send(readerFrame(2, CFG_INFO, payload));
-    ASSERT_TRUE(side.waitForCalls(2));
+    ASSERT_TRUE(side.waitForCalls(1));
     const auto calls = side.calls();
-    ASSERT_EQ(calls[1].what, "deviceInfo");
-    EXPECT_EQ(calls[1].info.payloadLength, payload.size());
-    EXPECT_EQ(0, std::memcmp(calls[1].info.payload, payload.data(), payload.size()));
-    EXPECT_EQ(replyCountdown.load(), 0);
+    ASSERT_EQ(calls[0].what, "deviceInfo");
+    EXPECT_EQ(calls[0].info.portName, "COM5") << "the port the reply came from";
+    EXPECT_EQ(calls[0].info.payloadLength, payload.size());
+    EXPECT_EQ(0, std::memcmp(calls[0].info.payload, payload.data(), payload.size()));
+    EXPECT_EQ(cfgReplyTicksLeft(), 0);
     EXPECT_FALSE(serialIsOpen()) << "the reply closes the port";
 
     // The page opens the port again and writes.
     ASSERT_TRUE(serialOpen(COM5));
     const std::vector<uint8_t> record(93, 0x13);
-    replyCountdown = 3;
     cfgSendFrame(record.data(), int(record.size()));
+    EXPECT_EQ(cfgReplyTicksLeft(), CFG_REPLY_TICKS);
     EXPECT_EQ(pty.receive(103), readerFrame(0, CFG_SET, record));
     pty.send(readerFrame(2, CFG_SET_ACK, {}));
-    ASSERT_TRUE(side.waitForCalls(3));
-    EXPECT_EQ(side.calls()[2].text, CFG_TEXT_SET_OK);
-    EXPECT_EQ(replyCountdown.load(), 0);
+    ASSERT_TRUE(side.waitForCalls(2));
+    EXPECT_EQ(side.calls()[1].what, "setAcknowledged");
+    EXPECT_EQ(cfgReplyTicksLeft(), 0);
     EXPECT_TRUE(serialIsOpen()) << "the port stays open after a write";
 }
 
-TEST_F(SerialLink, OldReaderPressesThePortButton) {
+TEST_F(SerialLink, OldReaderIsToldAndItsPortLeftToTheFrontEnd) {
     ASSERT_TRUE(serialOpen(COM5));
     pty.send(readerFrame(0, CFG_INFO, infoPayload(1)));
-    ASSERT_TRUE(side.waitForCalls(2));
-    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"message", "button"}));
+    ASSERT_TRUE(side.waitForCalls(1));
+    EXPECT_EQ(side.kinds(), (std::vector<std::string>{"readerTooOld"}));
     EXPECT_TRUE(serialIsOpen()) << "closing is the page's job here";
 }
 

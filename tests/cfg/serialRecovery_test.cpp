@@ -19,7 +19,7 @@
 #include "cfgTestFrames.h"
 #include "processCpu.h"
 #include "ptyPair_posix.h"
-#include "recordingWindowSide.h"
+#include "recordingLinkEvents.h"
 #include "serial.h"
 #include "serial_posix.h"
 
@@ -34,7 +34,7 @@ class SerialRecovery : public ::testing::Test {
     void SetUp() override {
         cfgLinkReset();
         plugIn();
-        cfgSetWindowSide(&side);
+        cfgSetLinkEvents(&side);
         readThread = std::thread(serialReadThreadRun, std::cref(stop));
         frameThread = std::thread(cfgFrameThreadRun, std::cref(stop));
     }
@@ -79,7 +79,7 @@ class SerialRecovery : public ::testing::Test {
 
     size_t deliveries() {
         size_t n = 0;
-        for (const WindowCall& c : side.calls()) n += c.what == "deviceInfo";
+        for (const LinkEvent& c : side.calls()) n += c.what == "deviceInfo";
         return n;
     }
 
@@ -98,7 +98,6 @@ class SerialRecovery : public ::testing::Test {
     bool askInfo(const std::vector<uint8_t>& answer) {
         const size_t before = deliveries();
         if (!serialOpen(COM5)) return false;
-        replyCountdown = 3;
         cfgSendRequest();
         if (device->receive(10).size() != 10) return false;
         device->send(answer);
@@ -108,7 +107,7 @@ class SerialRecovery : public ::testing::Test {
     }
 
     std::unique_ptr<PtyPair> device;
-    RecordingWindowSide side;
+    RecordingLinkEvents side;
     std::atomic<bool> stop{false};
     std::thread readThread, frameThread;
 };
@@ -142,7 +141,7 @@ TEST_F(SerialRecovery, DeviceVanishesMidReplyAndComesBack) {
     // answer is read whole.
     plugIn();
     ASSERT_TRUE(askInfo(reply)) << "the first answer after the device came back was lost";
-    const WindowCall last = side.calls().back();
+    const LinkEvent last = side.calls().back();
     ASSERT_EQ(last.what, "deviceInfo");
     EXPECT_EQ(last.info.kind, 1u);
     EXPECT_EQ(last.info.payloadLength, reply.size() - CFG_HEADER_SIZE);
@@ -167,7 +166,7 @@ TEST_F(SerialRecovery, ReaderResetMidReplyAndTheNextRequestOnTheOpenPort) {
         {"request", [] { cfgSendRequest(); }, 10, readerFrame(2, CFG_INFO, infoPayload(2)),
          "deviceInfo"},
         {"apply", [&] { cfgSendFrame(record.data(), int(record.size())); }, 103,
-         readerFrame(2, CFG_SET_ACK, {}), "message"},
+         readerFrame(2, CFG_SET_ACK, {}), "setAcknowledged"},
     };
     ASSERT_TRUE(serialOpen(COM5));
     for (const Case& c : cases) {
@@ -225,7 +224,7 @@ TEST_F(SerialRecovery, GarbageFloodIsShedAndTheLinkAnswersAfterIt) {
     device->send(readerFrame(1, CFG_SET_ACK, {}));
     ASSERT_TRUE(waitFor([&] { return side.calls().size() > calls; }, 3s));
     ASSERT_TRUE(waitShed());
-    EXPECT_EQ(side.calls().back().text, CFG_TEXT_SET_OK);
+    EXPECT_EQ(side.calls().back().what, "setAcknowledged");
 }
 
 }  // namespace

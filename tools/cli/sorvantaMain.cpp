@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cfgLinkTexts.h"
 #include "fieldRules.h"
 #include "portPathCheck.h"
 #include "readerProfile.h"

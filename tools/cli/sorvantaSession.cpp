@@ -1,60 +1,80 @@
 #include "sorvantaSession.h"
 
-#include <cstring>
-
 #include "cfgFrame.h"
 #include "cfgFrameThread.h"
-#include "fieldRules.h"
+#include "cfgLinkEvents.h"
+#include "cfgLinkTexts.h"
+#include "cfgReplyWait.h"
 #include "serial.h"
 
-// What the frame thread reports, kept for the waiting caller.
-class LinkSession::Side : public CfgWindowSide {
+// What the link tells, kept for the waiting caller.
+class LinkSession::Events : public CfgLinkEvents {
   public:
-    void showMessage(const char* text, const char* /*caption*/) override {
-        std::lock_guard<std::mutex> hold(mu_);
-        if (text != nullptr && std::strcmp(text, CFG_TEXT_SET_OK) == 0) acked_ = true;
-        cv_.notify_all();
-    }
-    // Comes only after the version message: the page's port button closes the
-    // port. Flagged once closed, so that no later open of the caller's is hit.
-    void pressPortButton() override {
-        serialClose();
-        std::lock_guard<std::mutex> hold(mu_);
-        oldReader_ = true;
-        cv_.notify_all();
-    }
-    int32_t currentPortIndex() override { return 0; }
-    void deliverDeviceInfo(const DeviceInfo& info) override {
+    void deviceInfo(const DeviceInfo& info) override {
         std::lock_guard<std::mutex> hold(mu_);
         info_ = info;
         gotInfo_ = true;
         cv_.notify_all();
     }
+    void setAcknowledged() override {
+        std::lock_guard<std::mutex> hold(mu_);
+        acked_ = true;
+        cv_.notify_all();
+    }
+    // The page's port button closes the port after the version message.
+    // Flagged once closed, so that no later open of the caller's is hit.
+    void readerTooOld() override {
+        serialClose();
+        std::lock_guard<std::mutex> hold(mu_);
+        oldReader_ = true;
+        cv_.notify_all();
+    }
+    void noAnswer() override {
+        std::lock_guard<std::mutex> hold(mu_);
+        noAnswer_ = true;
+        cv_.notify_all();
+    }
 
     void clear() {
         std::lock_guard<std::mutex> hold(mu_);
-        acked_ = oldReader_ = gotInfo_ = false;
+        acked_ = oldReader_ = gotInfo_ = noAnswer_ = false;
     }
     // Waits for the device information or the version message.
     LinkResult waitInfo(std::chrono::milliseconds bound, DeviceInfo* info) {
-        std::unique_lock<std::mutex> hold(mu_);
-        cv_.wait_for(hold, bound, [&] { return gotInfo_ || oldReader_; });
-        if (gotInfo_) {
-            *info = info_;
-            return LinkResult::Ok;
-        }
-        return oldReader_ ? LinkResult::OldReader : LinkResult::NoAnswer;
+        if (!waitFor(bound, [this] { return gotInfo_ || oldReader_; })) return LinkResult::NoAnswer;
+        std::lock_guard<std::mutex> hold(mu_);
+        if (!gotInfo_) return LinkResult::OldReader;
+        *info = info_;
+        return LinkResult::Ok;
     }
     LinkResult waitAck(std::chrono::milliseconds bound) {
-        std::unique_lock<std::mutex> hold(mu_);
-        return cv_.wait_for(hold, bound, [&] { return acked_; }) ? LinkResult::Ok
-                                                                 : LinkResult::NoAnswer;
+        return waitFor(bound, [this] { return acked_; }) ? LinkResult::Ok : LinkResult::NoAnswer;
     }
 
   private:
+    // Waits until done() holds, ticking the link's reply wait as the pages'
+    // timer does, its ticks spread over bound. False when the link told no
+    // answer, or the ticks ran out with the wait ended by another reply.
+    template <typename Done>
+    bool waitFor(std::chrono::milliseconds bound, Done done) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int tick = 1; tick <= CFG_REPLY_TICKS; ++tick) {
+            {
+                std::unique_lock<std::mutex> hold(mu_);
+                cv_.wait_until(hold, start + bound * tick / CFG_REPLY_TICKS,
+                               [&] { return done() || noAnswer_; });
+                if (done()) return true;
+                if (noAnswer_) return false;
+            }
+            cfgReplyTick();  // tells noAnswer on this thread: not under the lock
+        }
+        std::lock_guard<std::mutex> hold(mu_);
+        return done();
+    }
+
     std::mutex mu_;
     std::condition_variable cv_;
-    bool acked_ = false, oldReader_ = false, gotInfo_ = false;
+    bool acked_ = false, oldReader_ = false, gotInfo_ = false, noAnswer_ = false;
     DeviceInfo info_;
 };
 
@@ -71,8 +91,8 @@ const char* linkResultText(LinkResult r) {
     }
 }
 
-LinkSession::LinkSession() : side_(new Side) {
-    cfgSetWindowSide(side_.get());
+LinkSession::LinkSession() : events_(new Events) {
+    cfgSetLinkEvents(events_.get());
     readThread_ = std::thread(serialReadThreadRun, std::cref(stop_));
     frameThread_ = std::thread(cfgFrameThreadRun, std::cref(stop_));
 }
@@ -87,27 +107,22 @@ LinkSession::~LinkSession() {
 
 LinkResult LinkSession::readInfo(const std::string& portPath, DeviceInfo* info,
                                  std::chrono::milliseconds bound) {
-    side_->clear();
+    events_->clear();
     if (!serialOpen(portPath.c_str())) return LinkResult::OpenFailed;
-    replyCountdown = 3;
     cfgSendRequest();
-    const LinkResult r = side_->waitInfo(bound, info);
+    const LinkResult r = events_->waitInfo(bound, info);
     // A reply closes the port itself; after a version message or no answer the
     // page's button does.
     serialClose();
-    replyCountdown = 0;
     return r;
 }
 
 LinkResult LinkSession::writeRecord(const std::string& portPath, const uint8_t* record, size_t size,
                                     std::chrono::milliseconds bound) {
-    side_->clear();
+    events_->clear();
     if (!serialOpen(portPath.c_str())) return LinkResult::OpenFailed;
-    // Set before the send: the answer may come while serialWrite still waits.
-    replyCountdown = 3;
     cfgSendFrame(record, int(size));
-    const LinkResult r = side_->waitAck(bound);
+    const LinkResult r = events_->waitAck(bound);
     serialClose();
-    replyCountdown = 0;
     return r;
 }

@@ -1,6 +1,6 @@
 // One conversation of sorvanta-cli with a reader over the configuration link:
 // the link's read and frame threads run for the session's life, and the
-// window side of the frame thread is a recorder the calls below wait on.
+// link's events go to a recorder the calls below wait on.
 #pragma once
 
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "cfgWindowSide.h"
+#include "deviceInfo.h"
 
 enum class LinkResult {
     Ok,
@@ -24,7 +24,9 @@ enum class LinkResult {
 // The page's text for a result (nullptr for Ok).
 const char* linkResultText(LinkResult r);
 
-// How long the pages wait for an answer: three ticks of their 1000 ms timer.
+// How long the pages wait for an answer: the link's three ticks of their
+// 1000 ms timer. A session ticks the link's reply wait as often, spread over
+// the bound it is given.
 constexpr std::chrono::milliseconds LINK_REPLY_BOUND{3000};
 
 // The link code keeps process-wide state: one session at a time.
@@ -46,8 +48,8 @@ class LinkSession {
                            std::chrono::milliseconds bound = LINK_REPLY_BOUND);
 
   private:
-    class Side;
-    std::unique_ptr<Side> side_;
+    class Events;
+    std::unique_ptr<Events> events_;
     std::atomic<bool> stop_{false};
     std::thread readThread_, frameThread_;
 };

@@ -82,8 +82,8 @@ std::vector<uint8_t> simInitialRecord(int kind) {
 }
 
 std::string simDescribeRecord(int kind, const uint8_t* record, size_t size) {
-    std::vector<uint8_t> payload(CFG_PAYLOAD_RECORD_AT, 0);
-    payload.insert(payload.end(), record, record + size);
+    const std::vector<uint8_t> payload =
+        cfgEncodeDeviceInfo("", uint8_t(kind), std::vector<uint8_t>(record, record + size));
     const RecordFields f = cfgReadRecord(payload.data(), payload.size(), kind);
     std::string s =
         "connectMode=" + std::to_string(f.connectMode) + " deviceName=" + quoted(f.deviceName) +
@@ -138,12 +138,8 @@ void SimSerialReader::onFrame(const uint8_t* frame, size_t size, std::vector<uin
         case CFG_GET_INFO: {
             log_("info asked" + std::string(silent_ ? ", not answered" : ""));
             if (silent_) return;
-            std::vector<uint8_t> payload(CFG_PAYLOAD_RECORD_AT, 0);
-            const std::string text = simVersionText(kind_);
-            std::memcpy(payload.data(), text.data(), std::min(text.size(), CFG_VERSION_TEXT));
-            payload[CFG_INFO_KIND_AT] = uint8_t(kind_);
-            payload.insert(payload.end(), record_.begin(), record_.end());
-            reply(CFG_INFO, payload, out);
+            reply(CFG_INFO, cfgEncodeDeviceInfo(simVersionText(kind_), uint8_t(kind_), record_),
+                  out);
             return;
         }
         case CFG_SET: {

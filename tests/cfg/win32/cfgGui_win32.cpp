@@ -11,6 +11,7 @@
 
 #include "cfgFrame.h"
 #include "cfgPageLogic.h"
+#include "cfgReplyWait.h"
 #include "cfgResourceIds.h"
 #include "cfgShell_win32.h"
 #include "configRecord.h"
@@ -56,7 +57,7 @@ bool fileExists(const std::string& windowsName) {
 
 CfgGui::CfgGui() {
     cfgWaitLogin() = WaitLogin{};
-    replyCountdown.store(0);
+    cfgReplyEnd();
     main_ = cfgShellCreateMainWindow(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
     EXPECT_NE(main_, nullptr);
     // The worker threads exist now: boxes of the frame thread are caught too.
@@ -69,7 +70,7 @@ CfgGui::~CfgGui() {
     guiPump(100);
     if (main_) DestroyWindow(main_);
     serialClose();
-    replyCountdown.store(0);
+    cfgReplyEnd();
     guiPump(100);
     watch_.reset();
 }
@@ -318,10 +319,7 @@ std::vector<uint8_t> RawPeer::receive(size_t count, int ms) {
 
 std::vector<uint8_t> RawPeer::infoFrame(uint8_t version, uint8_t kind,
                                         const std::vector<uint8_t>& record) {
-    std::vector<uint8_t> payload(CFG_PAYLOAD_RECORD_AT, 0);
-    std::memcpy(payload.data(), "RAW PEER", 8);
-    payload[CFG_INFO_KIND_AT] = kind;
-    payload.insert(payload.end(), record.begin(), record.end());
+    const std::vector<uint8_t> payload = cfgEncodeDeviceInfo("RAW PEER", kind, record);
     std::vector<uint8_t> frame(payload.size() + CFG_HEADER_SIZE);
     frame.resize(cfgBuildFrame(version, CFG_INFO, payload.data(), payload.size(), frame.data(),
                                frame.size()));

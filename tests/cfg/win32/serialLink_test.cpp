@@ -23,7 +23,7 @@
 #include "cfgFrameThread.h"
 #include "cfgRxBuffer.h"
 #include "cfgTestFrames.h"
-#include "recordingWindowSide.h"
+#include "recordingLinkEvents.h"
 #include "serial.h"
 #include "serialPath.h"
 #include "serialPorts.h"
@@ -315,8 +315,8 @@ TEST_F(SerialWin32, FramesOfXonAndXoffCrossWholeAfterAProgramThatUsedThem) {
     ASSERT_TRUE(leaveOtherSettings(path).fOutX);
     Peer peer(peerName);
     ASSERT_TRUE(peer.ok());
-    RecordingWindowSide side;
-    cfgSetWindowSide(&side);
+    RecordingLinkEvents side;
+    cfgSetLinkEvents(&side);
     ASSERT_TRUE(serialOpen(path.c_str()));
     std::atomic<bool> stop{false};
     std::thread reader(serialReadThreadRun, std::cref(stop));
@@ -331,7 +331,7 @@ TEST_F(SerialWin32, FramesOfXonAndXoffCrossWholeAfterAProgramThatUsedThem) {
     for (size_t i = 17; i < payload.size(); ++i)
         payload[i] = i % 3 == 0 ? 0x11 : i % 3 == 1 ? 0x13 : uint8_t(i);
     ASSERT_TRUE(peer.send(readerFrame(2, CFG_INFO, payload)));
-    const bool delivered = side.waitForCalls(2);
+    const bool delivered = side.waitForCalls(1);
 
     stop = true;
     serialClose();
@@ -339,9 +339,9 @@ TEST_F(SerialWin32, FramesOfXonAndXoffCrossWholeAfterAProgramThatUsedThem) {
     frames.join();
     ASSERT_TRUE(delivered) << "the reply did not arrive whole";
     const auto calls = side.calls();
-    ASSERT_EQ(calls[1].what, "deviceInfo");
-    ASSERT_EQ(calls[1].info.payloadLength, payload.size());
-    EXPECT_EQ(Bytes(calls[1].info.payload, calls[1].info.payload + payload.size()), payload);
+    ASSERT_EQ(calls[0].what, "deviceInfo");
+    ASSERT_EQ(calls[0].info.payloadLength, payload.size());
+    EXPECT_EQ(Bytes(calls[0].info.payload, calls[0].info.payload + payload.size()), payload);
 }
 
 // Nobody reads the far end: the line fills, then each write waits its 1000 ms,

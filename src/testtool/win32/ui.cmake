@@ -19,7 +19,7 @@ harlowen_library(testtool_ui
   ${ui}/settingsFile_win32.cpp
 )
 target_include_directories(testtool_ui PUBLIC ${ui})
-target_link_libraries(testtool_ui PUBLIC testtool_page testtool_events tools_common comctl32 comdlg32 shell32)
+target_link_libraries(testtool_ui PUBLIC testtool_page testtool_events common comctl32 comdlg32 shell32)
 
 # The resources of a role's window (Listen or Dial), added to a program or a
 # GUI test; windres takes none of the C++ options.

@@ -3,23 +3,25 @@
 set(ui ${CMAKE_CURRENT_LIST_DIR})
 
 # Window layer of both programs; each program picks its role at its entry.
-harlowen_library(testtool_ui
-  ${ui}/shell_win32.cpp
-  ${ui}/controlPage_win32.cpp
-  ${ui}/tagTable_win32.cpp
-  ${ui}/detailsDialog_win32.cpp
-  ${ui}/roleUiListen_win32.cpp
-  ${ui}/roleUiDial_win32.cpp
-  ${ui}/loginDialog_win32.cpp
-  ${ui}/findDialog_win32.cpp
-  ${ui}/saveDialog_win32.cpp
-  ${ui}/toolMenu_win32.cpp
-  ${ui}/trendWindow_win32.cpp
-  ${ui}/gbkDraw_win32.cpp
-  ${ui}/settingsFile_win32.cpp
+set(ui_sources
+  shell_win32.cpp
+  controlPage_win32.cpp
+  tagTable_win32.cpp
+  detailsDialog_win32.cpp
+  roleUiListen_win32.cpp
+  roleUiDial_win32.cpp
+  loginDialog_win32.cpp
+  findDialog_win32.cpp
+  saveDialog_win32.cpp
+  toolMenu_win32.cpp
+  trendWindow_win32.cpp
+  gbkDraw_win32.cpp
+  settingsFile_win32.cpp
 )
+list(TRANSFORM ui_sources PREPEND ${ui}/)
+harlowen_library(testtool_ui ${ui_sources})
 target_include_directories(testtool_ui PUBLIC ${ui})
-target_link_libraries(testtool_ui PUBLIC testtool_page testtool_events common comctl32 comdlg32 shell32)
+target_link_libraries(testtool_ui PUBLIC testtool_page testtool_events common common_win32 comctl32 comdlg32 shell32)
 
 # The resources of a role's window (Listen or Dial), added to a program or a
 # GUI test; windres takes none of the C++ options.

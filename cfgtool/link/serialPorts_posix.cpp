@@ -46,9 +46,3 @@ std::vector<SerialPortEntry> serialListPortsUnder(const std::string& root) {
 }
 
 std::vector<SerialPortEntry> serialListPorts() { return serialListPortsUnder(""); }
-
-std::vector<std::string> serialPortNames() {
-    std::vector<std::string> names;
-    for (const SerialPortEntry& p : serialListPorts()) names.push_back(p.name);
-    return names;
-}

@@ -53,9 +53,3 @@ std::vector<SerialPortEntry> serialListPorts() {
     });
     return ports;
 }
-
-std::vector<std::string> serialPortNames() {
-    std::vector<std::string> names;
-    for (const SerialPortEntry& p : serialListPorts()) names.push_back(p.name);
-    return names;
-}

@@ -5,17 +5,14 @@
 #include "cfgPageLogic.h"
 #include "cfgResourceIds.h"
 #include "cfgShell_win32.h"
+#include "guiBasics_win32.h"
 
 namespace {
 
 // The record's name and password fields hold 32 bytes.
 constexpr int FIELD_MAX = 32;
 
-std::string itemText(HWND dlg, int id) {
-    char buf[FIELD_MAX + 1] = {};
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
-}
+std::string itemText(HWND dlg, int id) { return guiItemText(dlg, id, FIELD_MAX); }
 
 INT_PTR CALLBACK loginProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {

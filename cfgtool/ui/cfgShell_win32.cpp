@@ -16,13 +16,12 @@
 #include "cfgResourceIds.h"
 #include "cfgShellRules.h"
 #include "configRecord.h"
+#include "guiBasics_win32.h"
 #include "serial.h"
 
 namespace {
 
 HINSTANCE instance;
-char title[100];
-char className[100];
 // Read by the frame thread too.
 std::atomic<HWND> mainWindow{nullptr};
 std::atomic<HWND> currentPage{nullptr};
@@ -31,16 +30,6 @@ DeviceInfo shownInfo;
 int shownKind = KIND_PORT_PAGE;  // kind of the page last created
 
 constexpr const char* PROPERTY_NAME = "Sorvanta__20220905_QK";
-
-// The window's sizes are pixels at 96 DPI; the program is DPI-aware (its
-// manifest says so), so they grow with the screen's DPI as the pages do.
-int screenDpi() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi;
-}
-int scaled(int px96) { return MulDiv(px96, screenDpi(), 96); }
 
 // The link's events as the windows show them. The reply events come from the
 // frame thread and block it only; the user-interface thread never waits for
@@ -136,8 +125,8 @@ void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
         case CfgReplyAction::GrowToConfigPage: {
             const CfgPageEntry* e = cfgPageEntry(info.kind);
             destroyCurrentPage();
-            SetWindowPos(hwnd, nullptr, r.left, r.top - scaled(e->movedUp), width,
-                         height + scaled(e->addedHeight), SWP_NOZORDER | SWP_FRAMECHANGED);
+            SetWindowPos(hwnd, nullptr, r.left, r.top - guiScaled(e->movedUp), width,
+                         height + guiScaled(e->addedHeight), SWP_NOZORDER | SWP_FRAMECHANGED);
             createPage(hwnd, e->kind);
             break;
         }
@@ -146,7 +135,7 @@ void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
             break;
         case CfgReplyAction::BackToPortPage:
             destroyCurrentPage();
-            SetWindowPos(hwnd, nullptr, 0, 0, scaled(CFG_MAIN_WIDTH), scaled(CFG_MAIN_HEIGHT),
+            SetWindowPos(hwnd, nullptr, 0, 0, guiScaled(CFG_MAIN_WIDTH), guiScaled(CFG_MAIN_HEIGHT),
                          SWP_NOZORDER | SWP_NOMOVE | SWP_FRAMECHANGED);
             centre(hwnd);
             createPage(hwnd, KIND_PORT_PAGE);
@@ -201,26 +190,13 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 HWND cfgShellCreateMainWindow(HINSTANCE inst, int showCommand) {
     instance = inst;
-    LoadStringA(inst, IDS_CFG_TITLE, title, sizeof title);
-    LoadStringA(inst, IDS_CFG_CLASS, className, sizeof className);
-
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = mainProc;
-    wc.hInstance = inst;
-    wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(IDI_CFG_LARGE));
-    wc.hIconSm = LoadIconA(inst, MAKEINTRESOURCEA(IDI_CFG_SMALL));
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = className;
-    RegisterClassExA(&wc);  // a failure shows as the window failing below
-
+    // The window's sizes are pixels at 96 DPI, grown to the screen's as the
+    // pages are.
     HWND hwnd =
-        CreateWindowExA(0, className, title,
-                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                        CFG_MAIN_X, CFG_MAIN_Y, scaled(CFG_MAIN_WIDTH), scaled(CFG_MAIN_HEIGHT),
-                        nullptr, nullptr, inst, nullptr);
+        guiCreateMainWindow({inst, mainProc, IDS_CFG_TITLE, IDS_CFG_CLASS,
+                             LoadIconA(inst, MAKEINTRESOURCEA(IDI_CFG_LARGE)),
+                             LoadIconA(inst, MAKEINTRESOURCEA(IDI_CFG_SMALL)), CFG_MAIN_X,
+                             CFG_MAIN_Y, guiScaled(CFG_MAIN_WIDTH), guiScaled(CFG_MAIN_HEIGHT)});
     if (!hwnd) return nullptr;
     mainWindow.store(hwnd);
     centre(hwnd);

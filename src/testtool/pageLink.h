@@ -1,5 +1,5 @@
-// The link operations the control page uses, as a value: the programs use the
-// real link, the page's tests install a recorder.
+// The link operations the test session and the page use, as a value: the
+// programs use the real link, the tests install a recorder.
 #pragma once
 
 #include <cstdint>

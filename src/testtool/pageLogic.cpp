@@ -10,11 +10,6 @@ namespace {
 // The page owns the registry: the link's reports go there.
 const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
 
-// Light-mode code and alert length that end a call, and the length of an alert.
-constexpr int kStopCode = 255;
-constexpr int kStopLength = 1;
-constexpr int kAlertLength = 5;
-
 const int kCallInputs[] = {IDC_CALL_SUBSTATION, IDC_CALL_TAG, IDC_GREEN, IDC_RED, IDC_BUZZER};
 const int kSmsBox[] = {IDC_SMS_SUBSTATION, IDC_SMS_TAG,  IDC_SMS_NUMBER,
                        IDC_SMS_TEXT,       IDC_SMS_SEND, IDC_DETAILS};
@@ -30,28 +25,21 @@ void enableLinkInputs(PageControls& c, const PageRole& role, bool on) {
 
 void start(PageState& s, PageControls& c, const PageRole& role) {
     if (!role.open(c)) return;
-    s.running = true;
     enableAll(c, kCallInputs, true);
     c.enable(IDC_CALL, true);
-    s.callActive = false;
     c.setText(IDC_CALL, "启动");
     c.setText(IDC_START, "停止");
     enableAll(c, kSmsBox, true);
-    tagRegistryReset();
+    testSessionStart(s);
     c.startTimer();
 }
 
 void stop(PageState& s, PageControls& c, const PageRole& role) {
-    s.running = false;
-    // Closed first, so the redraw of the frozen page shows "未连接".
-    pageLink().close();
-    tagRegistryFreeze(pageLink().loggedIn());
+    testSessionStop(s);
     c.stopTimer();
     enableAll(c, kCallInputs, false);
     c.enable(IDC_CALL, false);
     enableAll(c, kSmsBox, false);
-    // An active call is left as it is on the reader: no stop code.
-    s.callActive = false;
     c.setText(IDC_CALL, "启动");
     enableLinkInputs(c, role, true);
     c.setText(IDC_START, "开始");
@@ -82,8 +70,7 @@ void pageStartStop(PageState& s, PageControls& c, const PageRole& role) {
 
 void pageCallButton(PageState& s, PageControls& c) {
     if (s.callActive) {
-        pageLink().labelAlarm(s.callSubstation, s.callTag, kStopCode, kStopLength);
-        s.callActive = false;
+        testSessionEndCall(s);
         c.setText(IDC_CALL, "启动");
         enableAll(c, kCallInputs, true);
         return;
@@ -97,13 +84,9 @@ void pageCallButton(PageState& s, PageControls& c) {
         c.message(refusal);
         return;
     }
-    s.callTag = r.tagId;
-    s.callSubstation = r.substation;
-    s.lightMode = r.lightMode;
-    s.callActive = true;
     c.setText(IDC_CALL, "停止");
     enableAll(c, kCallInputs, false);
-    pageLink().labelAlarm(s.callSubstation, s.callTag, s.lightMode, kAlertLength);
+    testSessionCall(s, r);
 }
 
 void pageSmsButton(PageControls& c) {
@@ -116,14 +99,7 @@ void pageSmsButton(PageControls& c) {
         c.message(refusal);
         return;
     }
-    const std::string text = c.text(IDC_SMS_TEXT, PAGE_SMS_TEXT_MAX);
-    pageLink().sms(r.substation, r.tagId, r.msgNo, text.c_str());
+    testSessionSms(r, c.text(IDC_SMS_TEXT, PAGE_SMS_TEXT_MAX));
 }
 
-void pageTick(const PageState& s) {
-    tagRegistryAge(pageLink().loggedIn());
-    pageLink().tick();
-    if (s.callActive) {
-        pageLink().labelAlarm(s.callSubstation, s.callTag, s.lightMode, kAlertLength);
-    }
-}
+void pageTick(const PageState& s) { testSessionTick(s); }

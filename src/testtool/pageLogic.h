@@ -7,14 +7,10 @@
 #include <string>
 
 #include "pageRules.h"
+#include "testSession.h"
 
-struct PageState {
-    bool running = false;
-    bool callActive = false;
-    int32_t callSubstation = 0;
-    uint32_t callTag = 0;
-    int32_t lightMode = 255;
-};
+// The page's state is the session it runs.
+using PageState = TestSession;
 
 class PageControls {
   public:
@@ -55,5 +51,5 @@ void pageStartStop(PageState& s, PageControls& c, const PageRole& role);
 void pageCallButton(PageState& s, PageControls& c);
 // Button 1197.
 void pageSmsButton(PageControls& c);
-// Timer 1: registry ageing, link timing, then the call repeat.
+// Timer 1: the session's tick.
 void pageTick(const PageState& s);

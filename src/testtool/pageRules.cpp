@@ -4,6 +4,13 @@
 
 const char* const PAGE_CAPTION = "提示";
 
+PageMessage pageRefusal(const char* text) {
+    PageMessage m;
+    m.text = text;
+    m.caption = PAGE_CAPTION;
+    return m;
+}
+
 namespace {
 
 const char* skipBlanks(const char* p) {
@@ -11,18 +18,11 @@ const char* skipBlanks(const char* p) {
     return p;
 }
 
-PageMessage refuse(const char* text) {
-    PageMessage m;
-    m.text = text;
-    m.caption = PAGE_CAPTION;
-    return m;
-}
-
 PageMessage checkSubstation(const char* text, int32_t* substation) {
-    if (!*text) return refuse("请输入分站号");
+    if (!*text) return pageRefusal("请输入分站号");
     *substation = pageReadSigned(text);
-    if (*substation < 0) return refuse("分站号不能小于0");
-    if (*substation > 33) return refuse("分站号不能大于33");
+    if (*substation < 0) return pageRefusal("分站号不能小于0");
+    if (*substation > 33) return pageRefusal("分站号不能大于33");
     return {};
 }
 
@@ -62,11 +62,11 @@ int lightModeFromChecks(bool green, bool red, bool buzzer) {
 
 PageMessage pageCheckListenStart(const char* port, const char* name, const char* password,
                                  StartRequest* out) {
-    if (!*port) return refuse("云端端口不能为空");
+    if (!*port) return pageRefusal("云端端口不能为空");
     int32_t p = pageReadSigned(port);
-    if (p < 0) return refuse("云端端口格式不对");
-    if (!*name) return refuse("设备名称不能为空");
-    if (!*password) return refuse("设备密码不能为空");
+    if (p < 0) return pageRefusal("云端端口格式不对");
+    if (!*name) return pageRefusal("设备名称不能为空");
+    if (!*password) return pageRefusal("设备密码不能为空");
     out->port = uint16_t(p & 0xFFFF);
     return {};
 }
@@ -76,19 +76,19 @@ PageMessage pageLinkOpenFailure(int serverOpenResult) {
         case 0:
             return {};
         case 2:
-            return refuse("侦听端口已被占用");
+            return pageRefusal("侦听端口已被占用");
         default:
-            return refuse("打开侦听端口失败");
+            return pageRefusal("打开侦听端口失败");
     }
 }
 
 PageMessage pageDialOpenFailure(int clientOpenResult) {
-    return clientOpenResult == 0 ? PageMessage{} : refuse("打开网络端口失败");
+    return clientOpenResult == 0 ? PageMessage{} : pageRefusal("打开网络端口失败");
 }
 
 PageMessage pageCheckCall(const char* tag, const char* substation, bool green, bool red,
                           bool buzzer, CallRequest* out) {
-    if (!*tag) return refuse("请输入要呼叫的标签ID");
+    if (!*tag) return pageRefusal("请输入要呼叫的标签ID");
     out->tagId = pageReadUnsigned(tag);
     PageMessage m = checkSubstation(substation, &out->substation);
     if (m.refused()) return m;
@@ -103,14 +103,14 @@ PageMessage pageCheckCall(const char* tag, const char* substation, bool green, b
 
 PageMessage pageCheckSms(const char* tag, const char* substation, const char* msgNo,
                          SmsRequest* out) {
-    if (!*tag) return refuse("请输入要接收短消息的标签ID");
+    if (!*tag) return pageRefusal("请输入要接收短消息的标签ID");
     out->tagId = pageReadUnsigned(tag);
     PageMessage m = checkSubstation(substation, &out->substation);
     if (m.refused()) return m;
-    if (!*msgNo) return refuse("请输入短信编号");
+    if (!*msgNo) return pageRefusal("请输入短信编号");
     out->msgNo = pageReadSigned(msgNo);
-    if (out->msgNo < 0) return refuse("短信编号不能小于0");
-    if (out->msgNo > 40000) return refuse("短信编号不能大于40000");
+    if (out->msgNo < 0) return pageRefusal("短信编号不能小于0");
+    if (out->msgNo > 40000) return pageRefusal("短信编号不能大于40000");
     return {};
 }
 

@@ -28,6 +28,8 @@ struct PageMessage {
 };
 
 extern const char* const PAGE_CAPTION;  // "提示"
+// A refusal with the page's caption.
+PageMessage pageRefusal(const char* text);
 
 // Longest texts the page reads from its inputs.
 constexpr size_t PAGE_NUMBER_TEXT_MAX = 19;

@@ -2,13 +2,6 @@
 
 namespace {
 
-PageMessage refusal(const char* text) {
-    PageMessage m;
-    m.text = text;
-    m.caption = PAGE_CAPTION;
-    return m;
-}
-
 std::string trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return std::string();
@@ -34,10 +27,10 @@ PageMessage tagFindCheck(const std::string& tagText, const std::string& substati
     const std::string tag = trimmed(tagText);
     const std::string substation = trimmed(substationText);
     uint64_t id = 0, sub = 0;
-    if (tag.empty()) return refusal("请输入要查找的标签ID");
-    if (!tagFindReadDecimal(tag, 4294967295u, &id)) return refusal("标签ID应为十进制数");
+    if (tag.empty()) return pageRefusal("请输入要查找的标签ID");
+    if (!tagFindReadDecimal(tag, 4294967295u, &id)) return pageRefusal("标签ID应为十进制数");
     if (!substation.empty() && !tagFindReadDecimal(substation, 33, &sub))
-        return refusal("分站号应为0到33");
+        return pageRefusal("分站号应为0到33");
     out->tagId = uint32_t(id);
     out->substation = substation.empty() ? -1 : int32_t(sub);
     return PageMessage{};

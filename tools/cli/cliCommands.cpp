@@ -23,13 +23,6 @@ void checksOfMode(const std::string& mode, bool* green, bool* red, bool* buzzer)
     }
 }
 
-PageMessage refusal(const char* text) {
-    PageMessage m;
-    m.text = text;
-    m.caption = PAGE_CAPTION;
-    return m;
-}
-
 std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
 }  // namespace
@@ -71,9 +64,9 @@ CliCommand cliParseCommand(const std::string& line) {
         in >> a >> b >> rest;
         TagFindRequest r;
         if (a.empty()) {
-            c.refusal = refusal("请输入要查找的标签ID");
+            c.refusal = pageRefusal("请输入要查找的标签ID");
         } else if (!rest.empty()) {
-            c.refusal = refusal("标签ID应为十进制数");
+            c.refusal = pageRefusal("标签ID应为十进制数");
         } else {
             // "find TAG" or "find SUB TAG".
             c.refusal = b.empty() ? tagFindCheck(a, "", &r) : tagFindCheck(b, a, &r);
@@ -85,7 +78,7 @@ CliCommand cliParseCommand(const std::string& line) {
         std::getline(in >> std::ws, c.text);
         while (!c.text.empty() && (c.text.back() == ' ' || c.text.back() == '\r'))
             c.text.pop_back();
-        if (c.text.empty()) c.refusal = refusal("请输入文件名");
+        if (c.text.empty()) c.refusal = pageRefusal("请输入文件名");
     } else {
         c.verb = CliVerb::Unknown;
     }

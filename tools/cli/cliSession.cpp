@@ -23,6 +23,7 @@
 #include "tagCsv.h"
 #include "tagFind.h"
 #include "tagRegistry.h"
+#include "testSession.h"
 #include "textCode.h"
 
 namespace {
@@ -43,11 +44,6 @@ void readLines(LineQueue* q) {
         q->lines.push_back(line);
     }
 }
-
-struct CallState {
-    bool active = false;
-    CallRequest call;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -239,7 +235,7 @@ void exportTags(const CliOptions& o, const CliCommand& c) {
 }
 
 // Returns false on quit.
-bool execute(const CliOptions& o, const CliCommand& c, CallState& call) {
+bool execute(const CliOptions& o, const CliCommand& c, TestSession& session) {
     if (c.refusal.refused()) {
         refuse(o, c.refusal.text);
         return true;
@@ -254,23 +250,14 @@ bool execute(const CliOptions& o, const CliCommand& c, CallState& call) {
         case CliVerb::Quit:
             return false;
         case CliVerb::Call:
-            if (call.active) {
-                netCmdLabelAlarm(call.call.substation, call.call.tagId, 255, 1);
-            }
-            call.active = true;
-            call.call = c.call;
-            netCmdLabelAlarm(c.call.substation, c.call.tagId, c.call.lightMode, 5);
+            testSessionCall(session, c.call);
             break;
         case CliVerb::Stop:
-            if (call.active) netCmdLabelAlarm(call.call.substation, call.call.tagId, 255, 1);
-            call.active = false;
+            testSessionEndCall(session);
             break;
-        case CliVerb::Sms: {
-            std::string wire = textToWire(c.text);
-            if (wire.size() > PAGE_SMS_TEXT_MAX) wire.resize(PAGE_SMS_TEXT_MAX);
-            netCmdSms(c.sms.substation, c.sms.tagId, c.sms.msgNo, wire.c_str());
+        case CliVerb::Sms:
+            testSessionSms(c.sms, textToWire(c.text));
             break;
-        }
         case CliVerb::Find:
             find(o, c);
             break;
@@ -291,7 +278,8 @@ bool execute(const CliOptions& o, const CliCommand& c, CallState& call) {
 int cliRun(const CliOptions& o) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    tagRegistryReset();
+    TestSession session;
+    testSessionStart(session);
 
     LineQueue queue;
     // Standard input may never end; the reader is left to the process's exit.
@@ -299,7 +287,6 @@ int cliRun(const CliOptions& o) {
 
     const auto start = Clock::now();
     auto nextTick = start + std::chrono::seconds(1);
-    CallState call;
     CliLog log;
     log.open(o.logPath);
     AnswerQueue answers;
@@ -322,17 +309,14 @@ int cliRun(const CliOptions& o) {
         }
         bool redraw = false;
         for (const std::string& line : lines) {
-            running = execute(o, cliParseCommand(line), call);
+            running = execute(o, cliParseCommand(line), session);
             redraw = true;
             if (!running) break;
         }
 
         if (now >= nextTick) {
             nextTick += std::chrono::seconds(1);
-            tagRegistryAge(netLoggedIn());
-            netTick();
-            if (call.active)
-                netCmdLabelAlarm(call.call.substation, call.call.tagId, call.call.lightMode, 5);
+            testSessionTick(session);
             if (o.json || log.file.on()) {
                 std::vector<TagRow> rows;
                 const uint32_t emptied = tagRegistrySnapshot(rows);
@@ -352,8 +336,7 @@ int cliRun(const CliOptions& o) {
         events.clear();
         if (redraw && !o.json) renderPage(o.title);
     }
-    tagRegistryFreeze(netLoggedIn());
-    netClose();
+    testSessionStop(session);
     netAnswerObserverInstall(nullptr);
     answers.tell(o, log);
     return 0;

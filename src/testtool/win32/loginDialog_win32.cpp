@@ -2,17 +2,14 @@
 
 #include <string>
 
+#include "guiBasics_win32.h"
 #include "loginSettings.h"
 #include "resourceIds.h"
 #include "shell_win32.h"
 
 namespace {
 
-std::string itemText(HWND dlg, int id) {
-    char buf[64] = {};
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
-}
+std::string itemText(HWND dlg, int id) { return guiItemText(dlg, id, 63); }
 
 INT_PTR CALLBACK loginProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {

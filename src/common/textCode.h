@@ -1,4 +1,5 @@
-// Text between the terminal, the reader and JSON, for the console tools.
+// Text between the terminal, the reader, files and JSON, for the console
+// tools, the GUI programs and the reader profiles.
 //
 // The reader holds code page 936 (GBK), on the link and in its configuration
 // record. The terminal is UTF-8 on Linux and the ANSI code page on Windows,

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cfgTestFrames.h"
+#include "cfg/cfgTestFrames.h"
 #include "spawnedProgram_posix.h"
 
 namespace {

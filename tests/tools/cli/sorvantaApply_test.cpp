@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
-#include "readerGen.h"
+#include "cfg/readerGen.h"
 #include "readerProfile.h"
 #include "sorvantaApply.h"
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "cfg/ptyPair_posix.h"
 #include "configRecord.h"
-#include "ptyPair_posix.h"
 #include "simSerialReader.h"
 #include "sorvantaSession.h"
 

@@ -1,15 +1,12 @@
 #include "findDialog_win32.h"
 
+#include "guiBasics_win32.h"
 #include "resourceIds.h"
 #include "shell_win32.h"
 
 namespace {
 
-std::string itemText(HWND dlg, int id) {
-    char buf[32] = {};
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
-}
+std::string itemText(HWND dlg, int id) { return guiItemText(dlg, id, 31); }
 
 INT_PTR CALLBACK findProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {

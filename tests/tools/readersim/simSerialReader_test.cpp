@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cfgTestFrames.h"
+#include "cfg/cfgTestFrames.h"
 #include "configRecord.h"
 #include "simSerialReader.h"
 

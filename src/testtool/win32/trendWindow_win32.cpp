@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gbkDraw_win32.h"
+#include "guiBasics_win32.h"
 #include "resourceIds.h"
 #include "shell_win32.h"
 #include "tagRegistry.h"
@@ -88,20 +89,19 @@ void drawChart(HDC dc, const RECT& box, const Trend& t) {
     SetTextColor(dc, kRssiColour);
     for (int i = 0; i <= 4; ++i) {
         const std::string label = printed("%ld", -25L * i);
-        gbkTextOut(dc, box.left - shellScaled(28), box.top + h * i / 4 - shellScaled(7), label);
+        gbkTextOut(dc, box.left - guiScaled(28), box.top + h * i / 4 - guiScaled(7), label);
     }
     TagTrendFigures f{};
     const int32_t farthest = t.samples.figures(&f) ? std::max<int32_t>(f.farthestCm, 1000) : 1000;
     SetTextColor(dc, kDistanceColour);
     for (int i = 0; i <= 4; ++i) {
         const std::string label = printed("%ld", long(farthest) * (4 - i) / 4);
-        gbkTextOut(dc, box.right + shellScaled(4), box.top + h * i / 4 - shellScaled(7), label);
+        gbkTextOut(dc, box.right + guiScaled(4), box.top + h * i / 4 - guiScaled(7), label);
     }
     SetTextColor(dc, RGB(90, 90, 90));
     const char* const axis[] = {"-120 s", "-90 s", "-60 s", "-30 s", "0"};
     for (int i = 0; i <= 4; ++i) {
-        gbkTextOut(dc, box.left + w * i / 4 - shellScaled(12), box.bottom + shellScaled(4),
-                   axis[i]);
+        gbkTextOut(dc, box.left + w * i / 4 - guiScaled(12), box.bottom + guiScaled(4), axis[i]);
     }
 
     const int n = t.samples.size();
@@ -113,7 +113,7 @@ void drawChart(HDC dc, const RECT& box, const Trend& t) {
         return box.bottom - int(int64_t(h) * std::clamp<int32_t>(cm, 0, farthest) / farthest);
     };
     for (int series = 0; series < 2; ++series) {
-        HPEN pen = CreatePen(PS_SOLID, shellScaled(2), series ? kDistanceColour : kRssiColour);
+        HPEN pen = CreatePen(PS_SOLID, guiScaled(2), series ? kDistanceColour : kRssiColour);
         oldPen = SelectObject(dc, pen);
         bool drawing = false;
         for (int i = 0; i < n; ++i) {
@@ -152,27 +152,27 @@ void paint(HWND hwnd) {
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 
     const Trend& t = *trendOf(hwnd);
-    const int pad = shellScaled(12), right = shellScaled(230);
-    RECT chart = {client.left + shellScaled(40), client.top + pad, client.right - right,
-                  client.bottom - shellScaled(28)};
+    const int pad = guiScaled(12), right = guiScaled(230);
+    RECT chart = {client.left + guiScaled(40), client.top + pad, client.right - right,
+                  client.bottom - guiScaled(28)};
     if (chart.right > chart.left + 10 && chart.bottom > chart.top + 10) drawChart(dc, chart, t);
 
     int y = pad;
-    const int x = client.right - right + shellScaled(40);
+    const int x = client.right - right + guiScaled(40);
     SetBkMode(dc, TRANSPARENT);
     for (size_t i = 0; i < t.figures.size(); ++i) {
         const bool offline = i == 0 && t.figures[0] == "已离线";
         SetTextColor(dc, offline ? kOfflineColour : RGB(0, 0, 0));
         gbkTextOut(dc, x, y, t.figures[i]);
-        y += shellScaled(20);
+        y += guiScaled(20);
     }
-    y += shellScaled(10);
+    y += guiScaled(10);
     SetTextColor(dc, kRssiColour);
     const char* const rssiKey = "— 信号 (dB)";
     gbkTextOut(dc, x, y, rssiKey);
     SetTextColor(dc, kDistanceColour);
     const char* const cmKey = "— 距离 (cm)";
-    gbkTextOut(dc, x, y + shellScaled(20), cmKey);
+    gbkTextOut(dc, x, y + guiScaled(20), cmKey);
 
     BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
     SelectObject(dc, oldFont);
@@ -244,17 +244,16 @@ HWND trendWindowOpen(HWND owner, int32_t substation, uint32_t tagId) {
     std::snprintf(title, sizeof title, "信号趋势 - 标签 %lu（分站 %ld）",
                   static_cast<unsigned long>(tagId), static_cast<long>(substation));
     // Each window a little below and right of the last, so several show.
-    const int step = shellScaled(24) * int(openTrends.size() % 8);
-    HWND w =
-        CreateWindowExA(0, kClass, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, shellScaled(680),
-                        shellScaled(300), owner, nullptr, shellInstance(), t);
+    const int step = guiScaled(24) * int(openTrends.size() % 8);
+    HWND w = CreateWindowExA(0, kClass, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+                             guiScaled(680), guiScaled(300), owner, nullptr, shellInstance(), t);
     if (!w) {
         delete t;
         return nullptr;
     }
     RECT r;
     GetWindowRect(owner ? owner : w, &r);
-    SetWindowPos(w, nullptr, r.left + shellScaled(60) + step, r.top + shellScaled(80) + step, 0, 0,
+    SetWindowPos(w, nullptr, r.left + guiScaled(60) + step, r.top + guiScaled(80) + step, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(w, SW_SHOWNORMAL);
     return w;

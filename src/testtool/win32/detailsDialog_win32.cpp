@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "guiBasics_win32.h"
 #include "netLinkState.h"
 #include "resourceIds.h"
 #include "shell_win32.h"
@@ -25,8 +26,8 @@ HWND createList(HWND dlg) {
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
                                     LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
                                     LVS_SHAREIMAGELISTS | LVS_AUTOARRANGE,
-                                shellScaled(20), shellScaled(10), shellScaled(300),
-                                shellScaled(400), dlg, nullptr, shellInstance(), nullptr);
+                                guiScaled(20), guiScaled(10), guiScaled(300), guiScaled(400), dlg,
+                                nullptr, shellInstance(), nullptr);
     struct Column {
         const char* header;
         int width;
@@ -36,7 +37,7 @@ HWND createList(HWND dlg) {
         LVCOLUMNA col = {};
         col.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         col.fmt = LVCFMT_CENTER;
-        col.cx = shellScaled(columns[i].width);
+        col.cx = guiScaled(columns[i].width);
         col.pszText = const_cast<char*>(columns[i].header);
         col.iSubItem = i;
         SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col));

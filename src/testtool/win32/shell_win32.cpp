@@ -1,6 +1,7 @@
 #include "shell_win32.h"
 
 #include "controlPage_win32.h"
+#include "guiBasics_win32.h"
 #include "resourceIds.h"
 #include "settingsFile_win32.h"
 #include "toolMenu_win32.h"
@@ -10,8 +11,6 @@ namespace {
 HINSTANCE instance;
 HWND mainWindow;
 const ShellRole* role = &shellRoleListen;
-char title[100];
-char className[100];
 
 INT_PTR CALLBACK aboutProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {
@@ -76,37 +75,14 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 HINSTANCE shellInstance() { return instance; }
 
-int shellScaled(int px96) {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return MulDiv(px96, dpi, 96);
-}
-
 const ShellRole& shellRole() { return *role; }
 
 HWND shellCreateMainWindow(HINSTANCE inst, int showCommand, const ShellRole& r) {
     instance = inst;
     role = &r;
-    LoadStringA(inst, IDS_APP_TITLE, title, sizeof title);
-    LoadStringA(inst, IDS_WINDOW_CLASS, className, sizeof className);
-
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = mainProc;
-    wc.hInstance = inst;
-    wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(IDI_PROGRAM));
-    wc.hIconSm = wc.hIcon;
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = className;
-    RegisterClassExA(&wc);  // a failure shows as the window failing below
-
-    HWND hwnd = CreateWindowExA(
-        0, className, title,
-        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CW_USEDEFAULT, 0,
-        shellScaled(958), shellScaled(649), nullptr, nullptr, inst, nullptr);
+    HICON icon = LoadIconA(inst, MAKEINTRESOURCEA(IDI_PROGRAM));
+    HWND hwnd = guiCreateMainWindow({inst, mainProc, IDS_APP_TITLE, IDS_WINDOW_CLASS, icon, icon,
+                                     CW_USEDEFAULT, 0, guiScaled(958), guiScaled(649)});
     if (!hwnd) return nullptr;
     settingsPlaceWindow(hwnd, settingsLoad(r.program));
     ShowWindow(hwnd, showCommand);

@@ -18,9 +18,6 @@ extern const ShellRole shellRoleListen;
 extern const ShellRole shellRoleDial;
 
 HINSTANCE shellInstance();
-// A size in pixels at 96 DPI, at the screen's DPI: the program is DPI-aware
-// (its manifest says so), so fixed pixel sizes grow as the templates do.
-int shellScaled(int px96);
 // Loads the title and class name, registers the class, creates and shows the
 // main window of the role. Null when the window cannot be created.
 HWND shellCreateMainWindow(HINSTANCE instance, int showCommand, const ShellRole& role);

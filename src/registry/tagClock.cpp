@@ -1,6 +1,7 @@
 #include "tagClock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -36,11 +37,13 @@ TagTime tagClockNow() {
 TagTime tagClockSystem() {
     // std::localtime and std::gmtime share static buffers; the receive thread
     // and the user-interface thread both stamp. One conversion per second is
-    // enough, which keeps a flood of reports cheap.
+    // enough, which keeps a flood of reports cheap. The second is read from
+    // the system clock, not std::time: some C libraries (Wine's) look up the
+    // time zone on every std::time call, which is dear once per report.
     static std::mutex lock;
     static std::time_t cachedAt = -1;
     static TagTime cached{};
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::lock_guard<std::mutex> g(lock);
     if (now == cachedAt) return cached;
     const std::tm* l = std::localtime(&now);

@@ -14,6 +14,7 @@
 
 #include "cliCommands.h"
 #include "cliPage.h"
+#include "cliTickJson.h"
 #include "eventLog.h"
 #include "netAnswers.h"
 #include "netLink.h"
@@ -25,6 +26,7 @@
 #include "tagRegistry.h"
 #include "testSession.h"
 #include "textCode.h"
+#include "toolPause.h"
 
 namespace {
 
@@ -47,12 +49,19 @@ void readLines(LineQueue* q) {
 
 using Clock = std::chrono::steady_clock;
 
+// One line on standard output, written whole: printf would hand a long line
+// to the C library a character at a time.
+void emitLine(std::string& line) {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
 void emit(const nlohmann::json& j) {
     // Texts from the user are escaped where they go in; this is the backstop,
     // so no text ever stops the tool.
     std::string s = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::printf("%s\n", s.c_str());
-    std::fflush(stdout);
+    emitLine(s);
 }
 
 // --log: one JSON line per event, appended and flushed as it happens. A file
@@ -78,41 +87,10 @@ void event(const CliOptions& o, CliLog& log, const nlohmann::json& j) {
     log.write(j);
 }
 
-std::string hexOf(const uint8_t* p, int n) {
-    std::string s;
-    char b[4];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, i ? " %02x" : "%02x", p[i]);
-        s += b;
-    }
-    return s;
-}
-
-nlohmann::json rowJson(const TagRow& r) {
-    bool expired = tagRowExpired(r);
-    return {{"index", r.index},
-            {"substation", r.substation},
-            {"tagId", r.tagId},
-            {"state", r.state},
-            {"extra", hexOf(r.extra, r.state >> 5)},
-            {"maxRssi", expired ? nlohmann::json(nullptr) : nlohmann::json(r.maxRssi)},
-            {"distanceCm", r.distanceCm},
-            {"activeCount", r.activeCount},
-            {"expired", expired},
-            {"firstSeen", tagTimeText(r.firstSeen)},
-            {"lastSeen", tagTimeText(r.lastSeen)}};
-}
-
-void emitTick(const std::vector<TagRow>& rows) {
+void emitTick(const std::vector<TagRow>& rows, std::string& line) {
     TagRegistryCounters c = tagRegistryCounters();
-    nlohmann::json list = nlohmann::json::array();
-    for (const TagRow& r : rows) list.push_back(rowJson(r));
-    emit(eventStamped({{"event", "tick"},
-                       {"loggedIn", netLoggedIn() != 0},
-                       {"total", c.count},
-                       {"offline", c.offlineCount},
-                       {"rows", list}},
-                      tagClockNow()));
+    cliTickLine(line, CliTick{netLoggedIn() != 0, c.count, c.offlineCount, tagClockNow()}, rows);
+    emitLine(line);
 }
 
 // The reader's answers to calls and short messages, handed from the receive
@@ -200,7 +178,7 @@ void find(const CliOptions& o, const CliCommand& c) {
     if (o.json) {
         nlohmann::json j = {{"event", "find"}, {"tagId", c.findTag}, {"found", found}};
         if (c.findSubstation >= 0) j["substation"] = c.findSubstation;
-        if (found) j["row"] = rowJson(row);
+        if (found) j["row"] = cliRowJson(row);
         emit(eventStamped(j, tagClockNow()));
         return;
     }
@@ -294,11 +272,14 @@ int cliRun(const CliOptions& o) {
     // As a fresh link stands; a reader quicker than this loop still shows.
     EventWatch watch;
     std::vector<nlohmann::json> events;
+    // Kept from one tick to the next, so a table a second allocates nothing.
+    std::vector<TagRow> rows;
+    std::string tickLine;
     bool running = true;
     if (!o.json) renderPage(o.title);
 
     while (running && !stopRequested) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        toolPauseMs(20);
         auto now = Clock::now();
         if (o.durationS > 0 && now - start >= std::chrono::duration<double>(o.durationS)) break;
 
@@ -318,12 +299,11 @@ int cliRun(const CliOptions& o) {
             nextTick += std::chrono::seconds(1);
             testSessionTick(session);
             if (o.json || log.file.on()) {
-                std::vector<TagRow> rows;
                 const uint32_t emptied = tagRegistrySnapshot(rows);
                 watch.tags(rows, emptied, tagClockNow(), events);
                 for (const nlohmann::json& e : events) event(o, log, e);
                 events.clear();
-                if (o.json) emitTick(rows);
+                if (o.json) emitTick(rows, tickLine);
             }
             redraw = true;
         }

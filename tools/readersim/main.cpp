@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
     connect->add_option("--platform", platform, "HOST:PORT of the platform")->required();
     connect->add_option("--name", cfg.name, "device name");
     connect->add_option("--version", cfg.version, "protocol version")->check(CLI::Range(4, 255));
+    connect->add_flag("--unasked", cfg.unasked,
+                      "send only tag reports, from the start, without logging in (the load for "
+                      "a receiver that does not answer)");
     common(connect);
 
     std::string bind = "127.0.0.1";

@@ -167,6 +167,11 @@ void SimConnect::onDatagram(const uint8_t* d, size_t n, NetAddr from, int64_t no
 }
 
 void SimConnect::onTick(int64_t nowMs, std::vector<SimOut>& out) {
+    if (cfg_.unasked) {
+        emitReports(pacer_, tags_, cfg_.rate, nowMs, NET_LAYOUT_V4, NET_VERSION_4, CP_TAG_REPORT,
+                    platform_, reportsSent_, out);
+        return;
+    }
     if (loggedIn_ && nowMs - lastAnswerMs_ > kPlatformSilentMs) {
         loggedIn_ = false;
         nextLoginMs_ = nowMs;

@@ -37,6 +37,7 @@ struct SimConfig {
     int catchUpMs = 100;  // see SimPacer
     unsigned randomStart = 1;
     bool refuseCommands = false;  // answer calls and short messages with a refusal
+    bool unasked = false;         // connect: only reports, from the start, with no login
 };
 
 using SimLog = std::function<void(const std::string&)>;

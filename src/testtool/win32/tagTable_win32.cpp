@@ -1,5 +1,6 @@
 #include "tagTable_win32.h"
 
+#include <cstring>
 #include <string>
 
 #include "controlPage_win32.h"
@@ -56,10 +57,20 @@ void markRows() {
     }
 }
 
+// Under Wine every text set is a trip to the server and a redraw, and the
+// table redrawn once a second mostly repeats what its cells show: a text
+// already there is left alone.
+void setText(HWND h, const char* text) {
+    char now[64];
+    const int n = GetWindowTextA(h, now, int(sizeof now));
+    if (n < int(sizeof now) - 1 && std::strcmp(now, text) == 0) return;
+    SetWindowTextA(h, text);
+}
+
 void setNumber(int id, int value) {
     char text[16];
     wsprintfA(text, "%d", value);
-    SetDlgItemTextA(page, id, text);
+    setText(GetDlgItem(page, id), text);
 }
 
 class CellView final : public TagView {
@@ -154,7 +165,7 @@ bool tagTableNotify(int id, int code) {
 
 void CellView::setStatus(int loggedIn, int total, int offline) {
     if (!page) return;
-    SetDlgItemTextA(page, IDC_DEVICE_STATE, tagDeviceStateText(loggedIn));
+    setText(GetDlgItem(page, IDC_DEVICE_STATE), tagDeviceStateText(loggedIn));
     setNumber(IDC_TAG_TOTAL, total);
     setNumber(IDC_OFFLINE_COUNT, offline);
 }
@@ -166,7 +177,7 @@ void CellView::setRow(int row, const TagRow& r) {
     const int first = cellOfRow(row);
     const bool expired = tagRowExpired(r);
     for (int k = 0; k < TAG_COLUMNS; ++k) setAlarm(first + k, expired);
-    for (int k = 0; k < TAG_COLUMNS; ++k) SetWindowTextA(cells[first + k], texts[k].c_str());
+    for (int k = 0; k < TAG_COLUMNS; ++k) setText(cells[first + k], texts[k].c_str());
     shown[row] = r;
     shownUsed[row] = true;
     markRows();
@@ -177,7 +188,7 @@ void CellView::clearRow(int row) {
     const int first = cellOfRow(row);
     for (int k = 0; k < TAG_COLUMNS; ++k) {
         setAlarm(first + k, false);
-        SetWindowTextA(cells[first + k], "");
+        setText(cells[first + k], "");
     }
     shownUsed[row] = false;
     markRows();

@@ -91,6 +91,22 @@ TEST(SimConnect, LogsInAnswersTheChallengeAndReports) {
     EXPECT_EQ(netFrameType(out[0].frame.data()), CP_LOGIN_REQ);
 }
 
+TEST(SimConnect, UnaskedSendsOnlyReportsFromTheFirstTickAndNeverLogsIn) {
+    Lines lines;
+    SimConfig cfg;
+    cfg.tags = 5;
+    cfg.rate = 100;
+    cfg.unasked = true;
+    SimConnect sim(cfg, kPlatform, lines.log());
+    std::vector<SimOut> out;
+    // Past the silence after which a reader that logged in would log in again.
+    for (int64_t t = 0; t <= 30000; t += 10) sim.onTick(t, out);
+    EXPECT_GE(sim.reportsSent(), 2999u);
+    EXPECT_LE(sim.reportsSent(), 3001u);
+    ASSERT_EQ(out.size(), sim.reportsSent());
+    for (const SimOut& o : out) ASSERT_EQ(netFrameType(o.frame.data()), CP_TAG_REPORT);
+}
+
 TEST(SimConnect, AcknowledgesCallsAndMessagesFromThePlatformOnly) {
     Lines lines;
     SimConnect sim(SimConfig{}, kPlatform, lines.log());

@@ -187,15 +187,17 @@ start_listener() {
     wait_bound "$port"
 }
 
-# Ends the listener $1; prints the reports it accepted, "-" when it cannot
-# tell (the GUI), or "?" when the reader logged in again or no count came.
+# Ends the listener $1 and waits for it (in this shell: a subshell cannot);
+# sets accepted to the reports it accepted, "-" when it cannot tell (the GUI),
+# or "?" when the reader logged in again or no count came.
 stop_listener() {
     local program=$1
+    accepted="?"
     if [ "$program" = harlowen-listen ]; then
         timeout 30 "$WINE" "$driver" quit 9>&- >/dev/null 2>&1 || true
         wait "$listener_pid" 2>/dev/null || true
         listener_pid=""
-        echo -
+        accepted=-
         return
     fi
     echo quit >&8
@@ -205,17 +207,16 @@ stop_listener() {
     if [ "$program" = bare-recv ]; then
         local n
         n=$(sed -nE 's/^received ([0-9]+)/\1/p' "$out/bare.out" 2>/dev/null || true)
-        echo "${n:-?}"
+        accepted=${n:-?}
         return
     fi
     # A second login restarts the table; its counts are then no measure.
     if [ "$(grep -c '"event":"log' "$out/events.jsonl" 2>/dev/null)" != 1 ] ||
         [ ! -s "$out/last-tick.json" ]; then
-        echo "?"
         return
     fi
-    (grep -oE '"activeCount":[0-9]+' "$out/last-tick.json" 2>/dev/null || true) | cut -d: -f2 |
-        awk '{ s += $1 } END { print s + 0 }'
+    accepted=$( (grep -oE '"activeCount":[0-9]+' "$out/last-tick.json" 2>/dev/null || true) |
+        cut -d: -f2 | awk '{ s += $1 } END { print s + 0 }')
 }
 
 # Measures program $1 at rate $2 on port $3; appends "rate program sent lost
@@ -231,7 +232,7 @@ measure() {
     sleep 1
     prefix_processes "$program" >"$out/processes"
 
-    local unasked=() e0 e1 p0 s0 o0 p1 s1 o1 n0 n1 t0 t1 accepted sent
+    local unasked=() e0 e1 p0 s0 o0 p1 s1 o1 n0 n1 t0 t1 sent
     [ "$program" = bare-recv ] && unasked=(--unasked)
     e0=$(udp_counter RcvbufErrors)
     # The load runs until it is stopped after the window (bounded all the same).
@@ -282,7 +283,7 @@ measure() {
     # Let the listener drain its queue and draw one more table.
     sleep 1.5
     e1=$(udp_counter RcvbufErrors)
-    accepted=$(stop_listener "$program")
+    stop_listener "$program"
 
     sent=$(sed -nE 's/^reports sent ([0-9]+)/\1/p' "$out/readersim.log" | tail -n 1)
     if [ -z "$sent" ] || { [ "$program" != bare-recv ] && ! grep -q '^login ok' "$out/readersim.log"; }; then

@@ -1,13 +1,10 @@
 #include "gbkDraw_win32.h"
 
-#include <cstring>
-
 namespace {
+
 constexpr UINT kGbk = 936;
-}
 
 std::wstring gbkWide(const char* text, int length) {
-    if (length < 0) length = int(std::strlen(text));
     if (length == 0) return std::wstring();
     const int n = MultiByteToWideChar(kGbk, 0, text, length, nullptr, 0);
     if (n <= 0) return std::wstring();
@@ -15,6 +12,8 @@ std::wstring gbkWide(const char* text, int length) {
     MultiByteToWideChar(kGbk, 0, text, length, &w[0], n);
     return w;
 }
+
+}  // namespace
 
 void gbkTextOut(HDC dc, int x, int y, const std::string& text) {
     const std::wstring w = gbkWide(text.data(), int(text.size()));

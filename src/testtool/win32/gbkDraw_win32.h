@@ -7,5 +7,4 @@
 
 #include <string>
 
-std::wstring gbkWide(const char* text, int length = -1);
 void gbkTextOut(HDC dc, int x, int y, const std::string& text);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "controlPage_win32.h"
-#include "netLinkState.h"
 #include "pageRules.h"
 #include "resourceIds.h"
 #include "tagCells.h"

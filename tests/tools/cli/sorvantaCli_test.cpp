@@ -91,6 +91,12 @@ class SorvantaCli : public ::testing::Test {
     }
 
     std::string profile() const { return dir_ + "/profile.json"; }
+    // apply of the written profile, with more options.
+    CliRun applyProfile(const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"apply", "--profile", profile()};
+        args.insert(args.end(), options.begin(), options.end());
+        return cli(args);
+    }
     void writeProfile(const std::string& text) { std::ofstream(profile()) << text; }
     // info --json of the reader with some fields changed.
     std::string editedInfo(const Json& changes) {
@@ -375,9 +381,7 @@ TEST_F(SorvantaCli, ApplyWritesAProfileAndConfirmsIt) {
         SCOPED_TRACE("kind " + std::to_string(c.kind));
         startReader({"--kind", std::to_string(c.kind)});
         writeProfile(editedInfo(c.changes));
-        std::vector<std::string> args = {"apply", "--profile", profile()};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        CliRun r = cli(args);
+        CliRun r = applyProfile(c.options);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, c.note + "配置成功\n");
         const std::string decoded = lastSet();
@@ -450,9 +454,7 @@ TEST_F(SorvantaCli, ApplyRefusesWhatDoesNotFitAndWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeProfile(c.profile);
-        std::vector<std::string> args = {"apply", "--profile", profile()};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        CliRun r = cli(args);
+        CliRun r = applyProfile(c.options);
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << r.err;
     }
@@ -520,9 +522,7 @@ TEST_F(SorvantaCli, ApplyKeepsTheLoginOfAWaitingReader) {
         // A platform port that mode 1 would take too: the login alone is at stake.
         writeProfile(
             editedInfo({{"connectMode", 0}, {"platformPort", 8800}, {"antenna1Baud", 9600}}));
-        std::vector<std::string> args = {"apply", "--profile", profile()};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        CliRun r = cli(args);
+        CliRun r = applyProfile(c.options);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, c.note + "配置成功\n");
         const std::string decoded = lastSet();

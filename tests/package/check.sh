@@ -71,7 +71,12 @@ if [ "${1:-}" = --launcher ]; then
     if [ "$shown" = 0 ]; then
         WINEPREFIX=$prefix LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 60 "$WINE" "$driver" export \
             "Z:${home//\//\\}\\export" >"$home/driver.log" 2>&1
-        csv=$(compgen -G "$home/export/标签列表-*.csv")
+        # The dialog closes before the program writes the file.
+        csv=
+        for _ in $(seq 100); do
+            csv=$(compgen -G "$home/export/标签列表-*.csv") && break
+            sleep 0.1
+        done
         if [ -z "$csv" ] || ! head -n 1 "$csv" | grep -q '卡号'; then
             echo "no export under its Chinese name:"
             ls "$home/export"

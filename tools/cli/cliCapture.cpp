@@ -9,14 +9,36 @@
 namespace {
 
 CaptureFile capture;
+// The sink installed before this one; set before this one is installed.
+const NetDiagSink* passedOn = nullptr;
+
+void frame(const NetDiagFrame& f) {
+    cliCaptureFrame(f);
+    if (passedOn && passedOn->frame) passedOn->frame(f);
+}
+
+void trace(const char* text) {
+    if (passedOn && passedOn->trace) passedOn->trace(text);
+}
+
+const NetDiagSink kSink = {frame, trace};
 
 }  // namespace
 
-bool cliCaptureOpen(const std::string& file) {
+bool cliCaptureStart(const std::string& file) {
     std::string error;
-    if (capture.open(textPath(file), PCAP_LINKTYPE_IPV4, &error)) return true;
-    std::fprintf(stderr, "harlowen-cli: %s\n", textFromUtf8(error).c_str());
-    return false;
+    if (!capture.open(textPath(file), PCAP_LINKTYPE_IPV4, &error)) {
+        std::fprintf(stderr, "harlowen-cli: %s\n", textFromUtf8(error).c_str());
+        return false;
+    }
+    passedOn = netDiagInstalled();
+    netDiagInstall(&kSink);
+    return true;
+}
+
+void cliCaptureStop() {
+    if (netDiagInstalled() == &kSink) netDiagInstall(passedOn);
+    capture.close();
 }
 
 void cliCaptureFrame(const NetDiagFrame& f) {
@@ -25,5 +47,3 @@ void cliCaptureFrame(const NetDiagFrame& f) {
     if (capture.append(f.timeUs, pkt.data(), pkt.size(), &error) == CaptureWrite::Stopped)
         std::fprintf(stderr, "harlowen-cli: %s\n", textFromUtf8(error).c_str());
 }
-
-void cliCaptureClose() { capture.close(); }

@@ -32,7 +32,6 @@ struct DialArgs {
 
 // The link's reports go to the registry this program owns.
 const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
-const NetDiagSink kToCapture = {cliCaptureFrame, nullptr};
 
 // Registry, report sink, view, sockets and the capture, before either role
 // opens its link.
@@ -41,16 +40,12 @@ bool startUp(const std::string& captureFile) {
     netReportSinkInstall(&kToRegistry);
     cliPageInstall();
     netStartup();
-    if (captureFile.empty()) return true;
-    if (!cliCaptureOpen(captureFile)) return false;
-    netDiagInstall(&kToCapture);
-    return true;
+    return captureFile.empty() || cliCaptureStart(captureFile);
 }
 
 // The link is closed: nothing tells the capture any more.
 int finish(int exitCode) {
-    netDiagInstall(nullptr);
-    cliCaptureClose();
+    cliCaptureStop();
     return exitCode;
 }
 

@@ -9,14 +9,27 @@
 namespace {
 
 CaptureFile capture;
+// The sink installed before this one; set before this one is installed.
+const CfgDiagSink* passedOn = nullptr;
+
+void event(const CfgDiagEvent& e) {
+    sorvantaCaptureEvent(e);
+    if (passedOn && passedOn->event) passedOn->event(e);
+}
+
+const CfgDiagSink kSink = {event};
 
 }  // namespace
 
-bool sorvantaCaptureOpen(const std::string& file) {
+bool sorvantaCaptureStart(const std::string& file) {
     std::string error;
-    if (capture.open(textPath(file), PCAP_LINKTYPE_USER0, &error)) return true;
-    std::fprintf(stderr, "sorvanta-cli: %s\n", textFromUtf8(error).c_str());
-    return false;
+    if (!capture.open(textPath(file), PCAP_LINKTYPE_USER0, &error)) {
+        std::fprintf(stderr, "sorvanta-cli: %s\n", textFromUtf8(error).c_str());
+        return false;
+    }
+    passedOn = cfgDiagInstalled();
+    cfgDiagInstall(&kSink);
+    return true;
 }
 
 void sorvantaCaptureEvent(const CfgDiagEvent& e) {
@@ -26,5 +39,3 @@ void sorvantaCaptureEvent(const CfgDiagEvent& e) {
     if (capture.append(e.timeUs, data.data(), data.size(), &error) == CaptureWrite::Stopped)
         std::fprintf(stderr, "sorvanta-cli: %s\n", textFromUtf8(error).c_str());
 }
-
-void sorvantaCaptureClose() { capture.close(); }

@@ -6,10 +6,11 @@
 
 #include "cfgDiag.h"
 
-// Creates the capture (replacing FILE); prints why not and returns false.
-bool sorvantaCaptureOpen(const std::string& file);
+// Creates the capture (replacing FILE) and installs the link's sink, which
+// passes every event on to the sink installed before (the trace); prints why
+// not and returns false.
+bool sorvantaCaptureStart(const std::string& file);
 // The event call of the sink: appends frames, CRC failures, dropped bytes
 // and late replies; a write that fails stops the capture and says so on
 // stderr, the program goes on.
 void sorvantaCaptureEvent(const CfgDiagEvent& e);
-void sorvantaCaptureClose();

@@ -222,11 +222,7 @@ int main(int argc, char** argv) {
                      problem.c_str());
         return EXIT_OPEN_FAILED;
     }
-    static const CfgDiagSink toCapture = {sorvantaCaptureEvent};
-    if (!captureFile.empty()) {
-        if (!sorvantaCaptureOpen(captureFile)) return EXIT_OPEN_FAILED;
-        cfgDiagInstall(&toCapture);
-    }
+    if (!captureFile.empty() && !sorvantaCaptureStart(captureFile)) return EXIT_OPEN_FAILED;
     LinkSession session;
     DeviceInfo device;
     const LinkResult got = session.readInfo(path, &device);

@@ -102,8 +102,13 @@ std::string sorvantaTraceText(const CfgDiagEvent& e) {
     if (e.kind == CfgDiagKind::Dropped) {
         line += " -";
     } else {
+        // A type without a name is its code already.
+        const char* name = cfgDiagTypeName(e.type);
         char type[48];
-        std::snprintf(type, sizeof type, " %s(0x%02X)", cfgDiagTypeName(e.type), e.type);
+        if (name[0] == '0')
+            std::snprintf(type, sizeof type, " %s", name);
+        else
+            std::snprintf(type, sizeof type, " %s(0x%02X)", name, e.type);
         line += type;
     }
     line += ' ' + std::to_string(e.len) + ' ' + cfgDiagKindName(e.kind) + "  " + hexBytes(e, true);

@@ -9,7 +9,7 @@
 // One event as a text line without its newline:
 //   "12:00:01.234 out COM3 CFG_GET_INFO(0x01) 10 sent  51 4B 4E 52 00 01 B0 01 00 00"
 //   "12:00:01.300 port COM3 opened"
-// Dropped bytes carry "-" for the type.
+// Dropped bytes carry "-" for the type, a type without a name its code alone.
 std::string sorvantaTraceText(const CfgDiagEvent& e);
 
 // One event as a JSON line without its newline: event "frame" with time (local,

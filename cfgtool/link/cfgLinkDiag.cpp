@@ -17,30 +17,29 @@ namespace {
 constexpr size_t kSecretAt[] = {REC_DEVICE_PASSWORD, REC_WIFI_PASSWORD};
 
 // Hides the secrets of the frame whose header starts at at; returns where
-// to look for the next magic.
+// to look for the next magic: behind a whole frame, whose bytes are all its
+// own, else behind this magic.
 size_t hideInFrame(uint8_t* bytes, size_t len, size_t at) {
     uint8_t* f = bytes + at;
+    const size_t frameSize = cfgFrameLength(f) + CFG_HEADER_SIZE;
+    const size_t held = std::min(frameSize, len - at);  // dropped bytes may end mid-frame
+    const bool whole = held == frameSize && cfgFrameCrcOk(f, frameSize);
     size_t recordAt = 0;
     if (f[5] == CFG_SET)
         recordAt = CFG_HEADER_SIZE;
     else if (f[5] == CFG_INFO)
         recordAt = CFG_HEADER_SIZE + CFG_PAYLOAD_RECORD_AT;
-    else
-        return at + 4;
-    const size_t frameSize = cfgFrameLength(f) + CFG_HEADER_SIZE;
-    const size_t held = std::min(frameSize, len - at);  // dropped bytes may end mid-frame
-    const bool whole = held == frameSize && cfgFrameCrcOk(f, frameSize);
+    if (recordAt == 0) return whole ? at + frameSize : at + 4;
     for (size_t secret : kSecretAt) {
         const size_t from = recordAt + secret;
         if (from >= held) continue;
         std::memset(f + from, '*', std::min(CFG_TEXT_FIELD, held - from));
     }
-    if (whole) {
-        const uint16_t crc = cfgCrc16(f + 8, frameSize - 8);
-        f[6] = uint8_t(crc >> 8);
-        f[7] = uint8_t(crc);
-    }
-    return at + 4;
+    if (!whole) return at + 4;
+    const uint16_t crc = cfgCrc16(f + 8, frameSize - 8);
+    f[6] = uint8_t(crc >> 8);
+    f[7] = uint8_t(crc);
+    return at + frameSize;
 }
 
 std::string bufferPort() {

@@ -54,6 +54,12 @@ TEST(CfgLinkDiag, EachHappeningOfTheFrameStepGivesItsEvent) {
         {"information never asked for", Happening::NeverArmed, info, 1, CfgDiagKind::LateReply, 2},
         {"a type the tool does not take", Happening::NeverArmed, readerFrame(1, 5, {1}), 1,
          CfgDiagKind::Received, 5},
+        // Its payload is no record, whatever it looks like.
+        {"a frame inside an acknowledgement", Happening::Awaited,
+         readerFrame(
+             1, CFG_SET_ACK,
+             readerFrame(2, CFG_INFO, cfgEncodeDeviceInfo("V", 1, recordWith(93, "pw", "")))),
+         1, CfgDiagKind::Received, 4},
         {"bad crc", Happening::Awaited, withBadCrc(ack), 1, CfgDiagKind::BadCrc, 4},
         {"idle fragment",
          Happening::Awaited,

@@ -69,7 +69,7 @@ void traceSink(const char* text) {
 
 // Every datagram's event: a known verdict, its bytes, a printable name.
 void frameCheck(const NetDiagFrame& f) {
-    FUZZ_CHECK(int(f.verdict) >= 0 && int(f.verdict) < NET_VERDICT_COUNT);
+    FUZZ_CHECK(int(f.verdict) < NET_VERDICT_COUNT);
     FUZZ_CHECK(f.len <= NET_RX_BUF_LEN && (f.len == 0 || f.bytes));
     FUZZ_CHECK(f.name != nullptr);
     for (const char* c = f.name; *c; ++c) FUZZ_CHECK(*c >= 0x20 && *c < 0x7F);

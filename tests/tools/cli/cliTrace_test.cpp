@@ -81,9 +81,10 @@ TEST(CliTrace, TraceTextIsOneLineWithoutItsLineEnd) {
                     {"text", "len wrong"}}));
 }
 
-// The calendar arithmetic agrees with the C library's UTC conversion.
+// The calendar arithmetic agrees with the C library's UTC conversion (from
+// 1970: Windows converts no earlier time).
 TEST(CliTrace, TimeAgreesWithTheLibraryOverTheYears) {
-    for (int64_t s = -86400LL * 365 * 70; s < 86400LL * 365 * 200; s += 86400LL * 37 + 3599) {
+    for (int64_t s = 0; s < 86400LL * 365 * 200; s += 86400LL * 37 + 3599) {
         const std::time_t t = std::time_t(s);
         const std::tm* u = std::gmtime(&t);
         ASSERT_NE(u, nullptr);

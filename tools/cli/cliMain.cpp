@@ -6,6 +6,7 @@
 #include "cliCapture.h"
 #include "cliPage.h"
 #include "cliSession.h"
+#include "cliTrace.h"
 #include "netDial.h"
 #include "netListen.h"
 #include "netReports.h"
@@ -33,12 +34,13 @@ struct DialArgs {
 // The link's reports go to the registry this program owns.
 const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
 
-// Registry, report sink, view, sockets and the capture, before either role
-// opens its link.
-bool startUp(const std::string& captureFile) {
+// Registry, report sink, view, trace, sockets and the capture, before
+// either role opens its link.
+bool startUp(const CliOptions& o, const std::string& captureFile) {
     tagRegistryInit();
     netReportSinkInstall(&kToRegistry);
     cliPageInstall();
+    if (o.trace) cliTraceInstall(o.json);
     netStartup();
     return captureFile.empty() || cliCaptureStart(captureFile);
 }
@@ -52,7 +54,7 @@ int finish(int exitCode) {
 int runListen(const ListenArgs& a, CliOptions& o) {
     std::string password;
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
-    if (!startUp(a.captureFile)) return 1;
+    if (!startUp(o, a.captureFile)) return 1;
     switch (netServerOpen(uint16_t(a.port), a.name.c_str(), password.c_str())) {
         case NET_OPEN_OK:
             break;
@@ -72,7 +74,7 @@ int runDial(const DialArgs& a, CliOptions& o) {
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
     if (netAddrFromDotted(a.reader.c_str()) == 0xFFFFFFFF)
         return toolUsageError(PROGRAM, "--reader: " + a.reader + " is not an IPv4 address");
-    if (!startUp(a.captureFile)) return 1;
+    if (!startUp(o, a.captureFile)) return 1;
     netLoginSettingsSet(a.user.c_str(), password.c_str());
     if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
         std::fprintf(stderr, "harlowen-cli: cannot open a UDP socket\n");

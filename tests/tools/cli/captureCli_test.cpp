@@ -137,18 +137,22 @@ TEST_F(CaptureCli, ListeningCliCapturesTheLinkUpToAKill) {
 }
 
 // The dialing login's password never reaches the file: it is blanked, and
-// the frame's CRC made right for what is left.
-TEST_F(CaptureCli, DialingCliCaptureHoldsNoPassword) {
+// the frame's CRC made right for what is left. The trace runs beside the
+// capture.
+TEST_F(CaptureCli, DialingCliCaptureHoldsNoPasswordAndTheTraceRunsBeside) {
     const std::string file = dir + "/net.pcap";
     const std::string reader = "127.0.0.6";
     SpawnedProgram sim(
         {READERSIM, "wait", "--bind", reader, "--tags", "2", "--rate", "10", "--duration", "20"},
         {"HARLOWEN_PASSWORD=s3cret-pw"});
     ASSERT_TRUE(sim.waitForLine("ready", 10s));
-    SpawnedProgram cli(
-        {HARLOWEN_CLI, "dial", "--reader", reader, "--json", "--duration", "4", "--capture", file},
-        {"HARLOWEN_PASSWORD=s3cret-pw"});
-    ASSERT_EQ(cli.finish(20s, nullptr, nullptr), 0);
+    SpawnedProgram cli({HARLOWEN_CLI, "dial", "--reader", reader, "--json", "--duration", "4",
+                        "--capture", file, "--trace"},
+                       {"HARLOWEN_PASSWORD=s3cret-pw"});
+    std::string out, err;
+    ASSERT_EQ(cli.finish(20s, &out, &err), 0) << err;
+    EXPECT_NE(err.find("\"LOGIN_REQ\""), std::string::npos) << err.substr(0, 2000);
+    EXPECT_NE(err.find("\"TAG_REPORT\""), std::string::npos) << err.substr(0, 2000);
 
     const std::vector<Udp> got = readUdp(file);
     ASSERT_GE(got.size(), 3u);

@@ -97,12 +97,13 @@ bool readCapture(const std::string& path, std::vector<uint8_t>* bytes, std::stri
 }
 
 std::string planText(const SimReplayPlan& plan) {
-    char b[160];
-    const double spanS = plan.frames.empty() ? 0 : double(plan.frames.back().atUs) / 1e6;
-    std::snprintf(b, sizeof b, "capture: %s role, version %d, %zu frames, %zu tag reports, %.1f s",
-                  plan.role == SimReplayRole::Listening ? "listening" : "dialing", plan.version,
-                  plan.frames.size(), plan.tagReports, spanS);
-    return b;
+    char span[32];
+    std::snprintf(span, sizeof span, "%.1f s",
+                  plan.frames.empty() ? 0.0 : double(plan.frames.back().atUs) / 1e6);
+    return std::string("capture: ") +
+           (plan.role == SimReplayRole::Listening ? "listening" : "dialing") + " role, version " +
+           std::to_string(plan.version) + ", " + std::to_string(plan.frames.size()) + " frames, " +
+           std::to_string(plan.tagReports) + " tag reports, " + span;
 }
 
 }  // namespace
@@ -161,13 +162,17 @@ int main(int argc, char** argv) {
         "and heartbeats (link requests) at their pace");
     replay->add_option("FILE", captureFile, "capture file (pcap)")->required();
     CLI::Option* toOpt = replay->add_option(
-        "--to", to, "HOST:PORT of the listening platform (a capture of the listening role)");
+        "--to", to, "HOST:PORT of the platform (a capture of the listening role)");
     CLI::Option* bindOpt = replay->add_option(
         "--bind", bind, "local IPv4 address to wait at (a capture of the dialing role)");
-    CLI::Option* portOpt = replay->add_option("--port", port, "local UDP port to wait at")
-                               ->check(CLI::Range(1, 65535));
-    replay->add_option("--name", cfg.name, "device name the reader logs in with");
-    replay->add_option("--user", cfg.loginName, "user name the platform must log in with");
+    CLI::Option* portOpt =
+        replay
+            ->add_option("--port", port,
+                         "local UDP port to wait at (a capture of the dialing role)")
+            ->check(CLI::Range(1, 65535));
+    replay->add_option("--name", cfg.name, "device name the reader logs in with (listening role)");
+    replay->add_option("--user", cfg.loginName,
+                       "user name the platform must log in with (dialing role)");
     replay->add_option("--password-file", passwordFile,
                        "file whose first line is the password (else $HARLOWEN_PASSWORD, else "
                        "the factory default)");

@@ -93,20 +93,28 @@ const RoleTypes* roleOf(const std::vector<LinkFrame>& frames) {
     return nullptr;
 }
 
-// The tool's address and port: where its first frame came from, else where
-// the reader's first frame went.
-bool toolSide(const std::vector<LinkFrame>& frames, const RoleTypes& r, Endpoint* tool) {
-    for (const LinkFrame& f : frames)
+// The side of the link that keeps its address and port while the other one
+// may come back from a new port: the listening tool, or the dialled reader.
+// Taken from the first frame of either side.
+bool fixedSide(const std::vector<LinkFrame>& frames, const RoleTypes& r, Endpoint* side) {
+    const bool toolSide = r.role == SimReplayRole::Listening;
+    for (const LinkFrame& f : frames) {
         if (has(r.tool, f.type())) {
-            *tool = f.src;
+            *side = toolSide ? f.src : f.dst;
             return true;
         }
-    for (const LinkFrame& f : frames)
         if (has(r.reader, f.type())) {
-            *tool = f.dst;
+            *side = toolSide ? f.dst : f.src;
             return true;
         }
+    }
     return false;
+}
+
+// A frame of the reader's types that went the reader's way on this link.
+bool readersWay(const LinkFrame& f, const RoleTypes& r, const Endpoint& side) {
+    if (!has(r.reader, f.type())) return false;
+    return r.role == SimReplayRole::Listening ? f.dst == side : f.src == side;
 }
 
 bool sentFrame(SimReplayRole role, uint8_t type) {
@@ -140,8 +148,8 @@ bool simReplayPlan(const uint8_t* bytes, size_t len, SimReplayPlan* plan, std::s
 
     *plan = SimReplayPlan{};
     const RoleTypes* role = roleOf(frames);
-    Endpoint tool;
-    if (!role || !toolSide(frames, *role, &tool)) {
+    Endpoint side;
+    if (!role || !fixedSide(frames, *role, &side)) {
         *error = "no frames of a reader in it";
         return false;
     }
@@ -150,7 +158,7 @@ bool simReplayPlan(const uint8_t* bytes, size_t len, SimReplayPlan* plan, std::s
     int64_t firstUs = 0;
     for (const LinkFrame& f : frames) {
         const uint8_t type = f.type();
-        if (!has(role->reader, type) || !(f.dst == tool)) continue;
+        if (!readersWay(f, *role, side)) continue;
         if (type == LOGIN_ACK && plan->role == SimReplayRole::Dialing && !versionKnown &&
             netFramePayloadLen(f.bytes) >= 1 && netFramePayload(f.bytes)[0] == NET_RESULT_OK) {
             plan->version = netFrameVersion(f.bytes);

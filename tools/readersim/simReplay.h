@@ -32,7 +32,9 @@ struct SimReplayPlan {
 
 // Reads a capture (IPv4, raw IP, Ethernet or Linux cooked link type) and picks
 // the reader's frames out of it: well-formed link frames of the reader's
-// types, sent to the tool's side of the link. Tag reports and heartbeats
+// types, sent to the listening tool's address and port, or from the dialled
+// reader's (the side that keeps them; the other may come back from a new
+// port). Tag reports and heartbeats
 // (listening role), tag reports and link requests (dialing role) are sent;
 // the reader's heartbeat answers are kept to answer with; logins and
 // everything else are left out. False with a reason when the bytes are not

@@ -117,9 +117,9 @@ TEST(SimReplayPlan, PicksTheReadersReportsAndHeartbeatsAtTheirTimes) {
 }
 
 // A version-2 reader dialled at 4099: its reports (in the version-2 layout)
-// are sent, its heartbeat answers kept to answer with, and the version comes
-// from its login answer. The same link read from an Ethernet and a Linux
-// cooked capture gives the same plan.
+// are sent, also after the tool came back from a new port, its heartbeat
+// answers kept to answer with, and the version comes from its login answer. The same link read from
+// an Ethernet and a Linux cooked capture gives the same plan.
 TEST(SimReplayPlan, DialingCaptureGivesTheReadersVersionAndAnswers) {
     const Bytes answer = frame(2, HEART_BEAT_ACK, {2, 0, 1});
     const std::vector<Record> link = {
@@ -128,6 +128,11 @@ TEST(SimReplayPlan, DialingCaptureGivesTheReadersVersionAndAnswers) {
         udp(kT0 + 400000, kReader, 4099, kTool, 50000, report(NET_LAYOUT_V2, 77, 2, TAG_REPORT)),
         udp(kT0 + 900000, kTool, 50000, kReader, 4099, frame(2, HEART_BEAT_REQ, {})),
         udp(kT0 + 905000, kReader, 4099, kTool, 50000, answer),
+        // The tool back from a new port; a report of another reader.
+        udp(kT0 + 2000000, kTool, 50001, kReader, 4099, frame(4, LOGIN_REQ, Bytes(33))),
+        udp(kT0 + 2400000, kReader, 4099, kTool, 50001, report(NET_LAYOUT_V2, 78, 2, TAG_REPORT)),
+        udp(kT0 + 2500000, kReader + 1, 4099, kTool, 50001,
+            report(NET_LAYOUT_V2, 79, 2, TAG_REPORT)),
     };
     struct Case {
         uint32_t linkType;
@@ -147,12 +152,15 @@ TEST(SimReplayPlan, DialingCaptureGivesTheReadersVersionAndAnswers) {
         ASSERT_TRUE(plan(capture(c.linkType, records), &p, &error)) << error;
         EXPECT_EQ(p.role, SimReplayRole::Dialing);
         EXPECT_EQ(p.version, 2);
-        ASSERT_EQ(p.frames.size(), 2u);
+        ASSERT_EQ(p.frames.size(), 3u);
         EXPECT_EQ(p.frames[0].use, SimReplayUse::Send);
         EXPECT_EQ(p.frames[0].frame, report(NET_LAYOUT_V2, 77, 2, TAG_REPORT));
         EXPECT_EQ(p.frames[1].use, SimReplayUse::Answer);
         EXPECT_EQ(p.frames[1].atUs, 505000);
         EXPECT_EQ(p.frames[1].frame, answer);
+        EXPECT_EQ(p.frames[2].atUs, 2000000);
+        EXPECT_EQ(p.frames[2].frame, report(NET_LAYOUT_V2, 78, 2, TAG_REPORT));
+        EXPECT_EQ(p.tagReports, 2u);
     }
 }
 

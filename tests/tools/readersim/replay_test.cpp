@@ -47,6 +47,12 @@ struct Seen {
     std::vector<int> substations;
 };
 
+TagLine lineOf(const json& row) {
+    return {row["substation"].get<int>(), row["state"].get<int>(),
+            row["maxRssi"].is_null() ? 0 : row["maxRssi"].get<int>(),
+            row["extra"].get<std::string>()};
+}
+
 // Reads a tool's JSON lines until its table holds `tags` tags and the
 // substation states came (or the time is up).
 Seen watch(SpawnedProgram& cli, size_t tags, std::chrono::milliseconds within) {
@@ -67,6 +73,24 @@ Seen watch(SpawnedProgram& cli, size_t tags, std::chrono::milliseconds within) {
                 r["maxRssi"].is_null() ? 0 : r["maxRssi"].get<int>(),
                 r["extra"].get<std::string>()};
         if (seen.tags.size() >= tags && !seen.substations.empty()) break;
+    }
+    return seen;
+}
+
+// The table and substation states of the last tick line within `period`.
+Seen lastSeen(SpawnedProgram& cli, std::chrono::milliseconds period) {
+    Seen seen;
+    const auto until = std::chrono::steady_clock::now() + period;
+    std::string line;
+    while (std::chrono::steady_clock::now() < until) {
+        if (!cli.nextLine(&line, 200ms)) continue;
+        json j = json::parse(line, nullptr, false);
+        if (j.is_discarded()) continue;
+        const std::string event = j.value("event", "");
+        if (event == "substations") seen.substations = j["states"].get<std::vector<int>>();
+        if (event != "tick") continue;
+        seen.tags.clear();
+        for (const json& r : j["rows"]) seen.tags[r["tagId"].get<uint32_t>()] = lineOf(r);
     }
     return seen;
 }
@@ -243,4 +267,38 @@ TEST(ReadersimReplay, RefusesFilesAndOptionsItCannotUse) {
         EXPECT_EQ(err.rfind("readersim: ", 0), 0u) << err;
         EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
     }
+}
+
+// A simulated reader's link to harlowen-cli, captured by the tool itself,
+// replayed four times faster into a second harlowen-cli: both tables and
+// substation states agree.
+TEST(ReadersimReplay, ReplayOfAToolsOwnCaptureShowsTheSameTable) {
+    ScratchDir dir;
+    const fs::path cap = dir.path / "link.pcap";
+    Seen first;
+    {
+        const std::string port = "18883";
+        SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "40",
+                            "--capture", cap.string()},
+                           {}, true);
+        SpawnedProgram sim({READERSIM, "connect", "--platform", "127.0.0.1:" + port, "--tags", "12",
+                            "--substations", "5", "--rate", "40", "--duration", "4"});
+        ASSERT_TRUE(sim.waitForLine("ready", 10s));
+        ASSERT_EQ(sim.finish(15s, nullptr, nullptr), 0);
+        first = lastSeen(cli, 2500ms);
+        cli.sendLine("quit");
+        ASSERT_EQ(cli.finish(10s, nullptr, nullptr), 0);
+    }
+    ASSERT_EQ(first.tags.size(), 12u);
+    ASSERT_EQ(first.substations.size(), size_t(NET_SUBSTATIONS));
+
+    const std::string port = "18884";
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "40"});
+    SpawnedProgram sim(
+        {READERSIM, "replay", cap.string(), "--to", "127.0.0.1:" + port, "--speed", "4"});
+    ASSERT_TRUE(sim.waitForLine("ready", 10s));
+    ASSERT_EQ(sim.finish(20s, nullptr, nullptr), 0);
+    const Seen second = lastSeen(cli, 2500ms);
+    EXPECT_EQ(second.tags, first.tags);
+    EXPECT_EQ(second.substations, first.substations);
 }

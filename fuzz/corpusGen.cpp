@@ -397,6 +397,51 @@ void pcapInputs() {
              pkt}));
 }
 
+// Links for the replay to pick from: a listening reader among the tool's
+// answers, a dialled version-2 reader, and the same link behind Ethernet.
+void replayInputs() {
+    const char* t = "replay_plan";
+    const uint32_t tool = 0x7F000001, reader = 0xC0A801C3;
+    struct Dgram {
+        bool fromReader;
+        Bytes frame;
+    };
+    auto capture = [&](uint16_t toolPort, uint16_t readerPort, const std::vector<Dgram>& link,
+                       const Bytes& before, uint32_t linkType) {
+        Bytes file = pcapFileHeader(linkType);
+        int64_t time = 1800000000000000;
+        for (const Dgram& d : link) {
+            const Bytes pkt = d.fromReader ? pcapIpv4Udp(reader, readerPort, tool, toolPort,
+                                                         d.frame.data(), d.frame.size())
+                                           : pcapIpv4Udp(tool, toolPort, reader, readerPort,
+                                                         d.frame.data(), d.frame.size());
+            const Bytes rec = cat({before, pkt});
+            file = cat({file, pcapRecord(time, rec.data(), rec.size())});
+            time += 250000;
+        }
+        return file;
+    };
+    const std::vector<Dgram> listening = {
+        {true, frame(4, CP_LOGIN_REQ, cat({text(FUZZ_DEV_NAME), {0}}))},
+        {false, frame(4, CP_LOGIN_ACK, Bytes(NET_LOGIN_ACK_LEN))},
+        {true, frame(4, CP_TAG_REPORT, tagReport(4, 513, 3, 0x61, -50))},
+        {true, frame(4, CP_HEART_BEAT_REQ, substationList(4, 34, 34))},
+        {false, frame(4, CP_HEART_BEAT_ACK, {})},
+        {true, frame(4, CP_TAG_REPORT, tagReport(4, 514, 33, 0x00, -20))},
+    };
+    const std::vector<Dgram> dialing = {
+        {false, frame(4, LOGIN_REQ, Bytes(NET_LOGIN_REQ_LEN, 0x30))},
+        {true, frame(2, LOGIN_ACK, {0})},
+        {true, frame(2, TAG_REPORT, tagReport(0, 77, 1, 0x20, -40))},
+        {false, frame(2, HEART_BEAT_REQ, {})},
+        {true, frame(2, HEART_BEAT_ACK, substationList(0, 34, 34))},
+    };
+    put(t, "listening", capture(8800, 6000, listening, {}, PCAP_LINKTYPE_IPV4));
+    put(t, "dialing", capture(51000, 4099, dialing, {}, PCAP_LINKTYPE_IPV4));
+    const Bytes ethernet = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x08, 0x00};
+    put(t, "ethernet", capture(8800, 6000, listening, ethernet, 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -413,5 +458,6 @@ int main(int argc, char** argv) {
     cliFieldInputs();
     profileInputs();
     pcapInputs();
+    replayInputs();
     return 0;
 }

@@ -6,17 +6,18 @@ usage: dissectors.py TSHARK LUA_DIR
 Every case is one packet of a capture written here; tshark dissects each
 capture as JSON, and every case's fields must read back as they were sent.
 A bad CRC must be flagged, a frame cut short marked malformed, and no run
-may report a Lua error.
+may report a Lua error, also on hostile frames of random sizes and contents.
 """
 import json
 import os
+import random
 import struct
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pcapgen import LINKTYPE_IPV4, LINKTYPE_USER0, crc16, ipv4_udp, pcap, qknr, qkrf, user0  # noqa: E402
+from pcapgen import LINKTYPE_IPV4, LINKTYPE_USER0, frame, ipv4_udp, pcap, qknr, qkrf, user0  # noqa: E402
 
 TSHARK, LUA_DIR = sys.argv[1], sys.argv[2]
 failures = []
@@ -28,12 +29,11 @@ def tshark(path, *options):
     cmd = [TSHARK, "-n", "-X", "lua_script:" + os.path.join(LUA_DIR, "harlowen.lua"),
            "-X", "lua_script:" + os.path.join(LUA_DIR, "sorvanta.lua"), "-r", path, *options]
     out = subprocess.run(cmd + ["-T", "json", "--no-duplicate-keys"], capture_output=True, env=env, timeout=60)
-    text = subprocess.run(cmd + ["-V"], capture_output=True, env=env, timeout=60)
-    for run in (out, text):
-        errors = [line for line in run.stderr.decode(errors="replace").splitlines() if "lua" in line.lower()]
-        if run.returncode != 0 or errors:
-            failures.append("%s %s: tshark said %s" % (os.path.basename(path), " ".join(options), errors or run.returncode))
-    if b"Lua Error" in text.stdout:
+    errors = [line for line in out.stderr.decode(errors="replace").splitlines() if "lua" in line.lower()]
+    if out.returncode != 0 or errors:
+        failures.append("%s %s: tshark said %s" % (os.path.basename(path), " ".join(options), errors or out.returncode))
+    # A Lua error while dissecting shows in the tree, not on stderr.
+    if b"_ws.lua.error" in out.stdout:
         failures.append("%s %s: a Lua error in the tree" % (os.path.basename(path), " ".join(options)))
     packets = []
     for p in json.loads(out.stdout or b"[]"):
@@ -235,6 +235,22 @@ serial_cases = [
 ]
 
 
+def hostile(seed, count, magic, codes, sizes):
+    """Frames of random sizes and contents, the header half right: the magic,
+    a known type, sometimes a fitting length and CRC."""
+    rnd = random.Random(seed)
+    out = []
+    for i in range(count):
+        payload = bytes(rnd.randrange(256) for _ in range(rnd.choice(sizes)))
+        data = frame(magic, rnd.randrange(256), rnd.choice(codes), payload)
+        if i % 3 == 1:
+            data = data[:rnd.randrange(1, len(data) + 1)]
+        elif i % 3 == 2:
+            data = data[:8] + bytes([rnd.randrange(256), rnd.randrange(256)]) + data[10:]
+        out.append(data)
+    return out
+
+
 def main():
     # Header fields are checked on every case that carries a frame.
     link = [(n, d, w, fl) for n, d, s, t, w, fl in link_cases]
@@ -261,6 +277,22 @@ def main():
     dropped = [p for c, p in zip(serial, got) if c[0] == "dropped bytes"]
     if not dropped or dropped[0].get("sorvanta.dropped") != ["51:4b:00"] or "sorvanta.type" in dropped[0]:
         failures.append("sorvanta dropped bytes: %s" % (dropped and dropped[0]))
+
+    # Hostile frames: every one dissected, no Lua error (tshark reports those).
+    link_codes = list(range(0x01, 0x11)) + list(range(0x20, 0x2D))
+    packets = [ipv4_udp("127.0.0.2", 4099, "127.0.0.1", 8800, d)
+               for d in hostile(1, 200, b"QKRF", link_codes, [0, 1, 5, 7, 9, 14, 16, 33, 257, 300])]
+    serial_frames = hostile(2, 200, b"QKNR", [1, 2, 3, 4], [0, 5, 16, 17, 40, 93, 110, 157, 174, 200])
+    records = [bytes([i % 2, i % 4, 0, 0]) + d for i, d in enumerate(serial_frames)] + [b"", b"\x01"]
+    for name, linktype, data, prefix in (("hostile-link.pcap", LINKTYPE_IPV4, packets, "harlowen"),
+                                         ("hostile-serial.pcap", LINKTYPE_USER0, records, "sorvanta")):
+        path = os.path.join(WORK, name)
+        with open(path, "wb") as out:
+            out.write(pcap(linktype, data))
+        got = tshark(path)
+        missing = sum(1 for p in got if prefix not in p)
+        if len(got) != len(data) or missing:
+            failures.append("%s: %d of %d read back, %d not dissected" % (name, len(got), len(data), missing))
 
     for f in failures:
         print("FAIL", f)

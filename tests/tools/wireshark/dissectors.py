@@ -8,15 +8,14 @@ capture as JSON, and every case's fields must read back as they were sent.
 A bad CRC must be flagged, a frame cut short marked malformed, and no run
 may report a Lua error, also on hostile frames of random sizes and contents.
 """
-import json
 import os
 import random
 import struct
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tsharkJson import dissect  # noqa: E402
 from pcapgen import LINKTYPE_IPV4, LINKTYPE_USER0, frame, ipv4_udp, pcap, qknr, qkrf, user0  # noqa: E402
 
 TSHARK, LUA_DIR = sys.argv[1], sys.argv[2]
@@ -25,32 +24,8 @@ failures = []
 
 def tshark(path, *options):
     """Dissects a capture; returns each packet's fields (name to list of values)."""
-    env = dict(os.environ, HOME=WORK, XDG_CONFIG_HOME=WORK)
-    cmd = [TSHARK, "-n", "-X", "lua_script:" + os.path.join(LUA_DIR, "harlowen.lua"),
-           "-X", "lua_script:" + os.path.join(LUA_DIR, "sorvanta.lua"), "-r", path, *options]
-    out = subprocess.run(cmd + ["-T", "json", "--no-duplicate-keys"], capture_output=True, env=env, timeout=60)
-    errors = [line for line in out.stderr.decode(errors="replace").splitlines() if "lua" in line.lower()]
-    if out.returncode != 0 or errors:
-        failures.append("%s %s: tshark said %s" % (os.path.basename(path), " ".join(options), errors or out.returncode))
-    # A Lua error while dissecting shows in the tree, not on stderr.
-    if b"_ws.lua.error" in out.stdout:
-        failures.append("%s %s: a Lua error in the tree" % (os.path.basename(path), " ".join(options)))
-    packets = []
-    for p in json.loads(out.stdout or b"[]"):
-        fields = {}
-
-        def walk(node):
-            for key, value in node.items():
-                values = value if isinstance(value, list) else [value]
-                for v in values:
-                    if isinstance(v, dict):
-                        fields.setdefault(key, [])
-                        walk(v)
-                    else:
-                        fields.setdefault(key, []).append(v)
-
-        walk(p["_source"]["layers"])
-        packets.append(fields)
+    packets, problems = dissect(TSHARK, LUA_DIR, path, WORK, *options)
+    failures.extend(problems)
     return packets
 
 

@@ -189,8 +189,9 @@ local function substation_list(payload, pinfo, tree, at)
     tree:add(f.substation_count, payload(at, 1))
     local have = math.min(k, payload:len() - at - 1)
     for i = 0, have - 1 do
+        local state = payload(at + 1 + i, 1):uint()
         local item = tree:add(f.substation_state, payload(at + 1 + i, 1))
-        item:prepend_text(string.format("Substation %d: ", i))
+        item:set_text(string.format("Substation %d: %s (%d)", i, substation_states[state] or "Other fault", state))
     end
     need(payload, tree, at + 1 + k)
     pinfo.cols.info:append(string.format(" %d substations", k))

@@ -86,15 +86,16 @@ proto.prefs.reader_version = Pref.uint("Reader version without a login answer", 
     "Version byte assumed for a dialing-role link whose login answer the capture does not hold; "
         .. "below 4 tag reports have the version-2 layout")
 
--- CRC-16/MODBUS, table driven.
+-- CRC-16/MODBUS, table driven. Bit operations from "bit", which every
+-- Wireshark has whatever its Lua version.
 local crc_table = {}
 for i = 0, 255 do
     local c = i
     for _ = 1, 8 do
-        if bit32.band(c, 1) ~= 0 then
-            c = bit32.bxor(bit32.rshift(c, 1), 0xA001)
+        if bit.band(c, 1) ~= 0 then
+            c = bit.bxor(bit.rshift(c, 1), 0xA001)
         else
-            c = bit32.rshift(c, 1)
+            c = bit.rshift(c, 1)
         end
     end
     crc_table[i] = c
@@ -103,7 +104,7 @@ local function crc16(range)
     local c = 0xFFFF
     local bytes = range:bytes()
     for i = 0, bytes:len() - 1 do
-        c = bit32.bxor(bit32.rshift(c, 8), crc_table[bit32.band(bit32.bxor(c, bytes:get_index(i)), 0xFF)])
+        c = bit.bxor(bit.rshift(c, 8), crc_table[bit.band(bit.bxor(c, bytes:get_index(i)), 0xFF)])
     end
     return c
 end
@@ -170,12 +171,12 @@ local function tag_report(payload, pinfo, tree, layout)
     tree:add(f.tag_id, payload(base_off + 1, 4))
     local st = tree:add(f.tag_state, payload(base_off + 5, 1))
     st:add(f.tag_extra_count, payload(base_off + 5, 1))
-    local extra = bit32.rshift(state, 5)
+    local extra = bit.rshift(state, 5)
     if extra > 0 and need(payload, tree, base_off + 7 + extra) then
         tree:add(f.tag_extra, payload(base_off + 6, extra))
     end
     tree:add(f.tag_rssi, payload(payload:len() - 1, 1))
-    pinfo.cols.info:append(string.format(" sub %d tag %u rssi %d", sub, id, rssi))
+    pinfo.cols.info:append(string.format(" sub %d tag %d rssi %d", sub, id, rssi))
 end
 
 local function substation_list(payload, pinfo, tree, at)
@@ -209,7 +210,7 @@ local function call(payload, pinfo, tree)
     target(payload, tree)
     tree:add(f.alarm_length, payload(5, 1))
     tree:add(f.alarm_light, payload(6, 1))
-    pinfo.cols.info:append(string.format(" sub %d tag %u light %d", payload(0, 1):uint(),
+    pinfo.cols.info:append(string.format(" sub %d tag %d light %d", payload(0, 1):uint(),
         payload(1, 4):uint(), payload(6, 1):uint()))
 end
 
@@ -229,7 +230,7 @@ local function sms(payload, pinfo, tree)
         tree:add_packet_field(f.sms_text, payload(14, have), ENC_GB18030)
     end
     need(payload, tree, 14 + n)
-    pinfo.cols.info:append(string.format(" sub %d tag %u no %d", payload(0, 1):uint(),
+    pinfo.cols.info:append(string.format(" sub %d tag %d no %d", payload(0, 1):uint(),
         payload(1, 4):uint(), payload(5, 2):uint()))
 end
 

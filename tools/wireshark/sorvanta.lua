@@ -67,15 +67,16 @@ local e = {
 }
 proto.experts = { e.crc_bad, e.malformed, e.magic_bad, e.trailing, e.dropped, e.late }
 
--- CRC-16/MODBUS, table driven.
+-- CRC-16/MODBUS, table driven. Bit operations from "bit", which every
+-- Wireshark has whatever its Lua version.
 local crc_table = {}
 for i = 0, 255 do
     local c = i
     for _ = 1, 8 do
-        if bit32.band(c, 1) ~= 0 then
-            c = bit32.bxor(bit32.rshift(c, 1), 0xA001)
+        if bit.band(c, 1) ~= 0 then
+            c = bit.bxor(bit.rshift(c, 1), 0xA001)
         else
-            c = bit32.rshift(c, 1)
+            c = bit.rshift(c, 1)
         end
     end
     crc_table[i] = c
@@ -84,7 +85,7 @@ local function crc16(range)
     local c = 0xFFFF
     local bytes = range:bytes()
     for i = 0, bytes:len() - 1 do
-        c = bit32.bxor(bit32.rshift(c, 8), crc_table[bit32.band(bit32.bxor(c, bytes:get_index(i)), 0xFF)])
+        c = bit.bxor(bit.rshift(c, 8), crc_table[bit.band(bit.bxor(c, bytes:get_index(i)), 0xFF)])
     end
     return c
 end

@@ -9,6 +9,31 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/wine-settings.sh font_line
   REGEX "^HARLOWEN_CJK_FONT_PACKAGE=")
 string(REGEX REPLACE "^[^=]*=" "" HARLOWEN_CJK_FONT_PACKAGE "${font_line}")
 
+# Wireshark dissectors of both links.
+set(HARLOWEN_DISSECTORS ${PROJECT_SOURCE_DIR}/tools/wireshark/harlowen.lua
+  ${PROJECT_SOURCE_DIR}/tools/wireshark/sorvanta.lua)
+# Manual pages: the command's NAME line (the rest is its --help).
+set(HARLOWEN_MAN_readersim "simulated reader for trying the Harlowen tools without a reader")
+set(HARLOWEN_MAN_harlowen-cli "the reader link headless, listening or dialing")
+set(HARLOWEN_MAN_sorvanta-cli "read and write the configuration of a reader on a serial port")
+set(HARLOWEN_MAN_harlowen-listen "UDP test tool, the platform a reader logs in to (under Wine)")
+set(HARLOWEN_MAN_harlowen-dial "UDP test tool that dials a reader at its UDP port 4099 (under Wine)")
+set(HARLOWEN_MAN_sorvanta-cfg "serial configuration tool of a reader (under Wine)")
+
+# harlowen_man_page(command program-path depends...): a gzipped page in the
+# package's man1 folder, made by help2man when the package is built.
+function(harlowen_man_page name program)
+  set(out ${CMAKE_BINARY_DIR}/packaging/man)
+  add_custom_command(OUTPUT ${out}/${name}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${HARLOWEN_HELP2MAN} -DPROGRAM=${program} -DNAME=${name}
+      "-DDESCRIPTION=${HARLOWEN_MAN_${name}}" -DOUT=${out} -P ${pkg}/manPage.cmake
+    DEPENDS ${ARGN} ${pkg}/manPage.cmake
+    VERBATIM)
+  add_custom_target(man_${name} ALL DEPENDS ${out}/${name}.1.gz)
+  install(FILES ${out}/${name}.1.gz DESTINATION share/man/man1)
+endfunction()
+
 set(CPACK_PACKAGE_NAME harlowen-tools)
 set(CPACK_PACKAGE_VENDOR "Harlowen")
 set(CPACK_PACKAGE_CONTACT "Harlowen tools maintainers <tools@harlowen.invalid>")
@@ -23,10 +48,20 @@ if(WIN32)
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt "${text}")
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt DESTINATION .)
+  install(FILES ${HARLOWEN_DISSECTORS} DESTINATION wireshark)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME harlowen-tools-${PROJECT_VERSION}-win64)
 else()
   install(TARGETS ${HARLOWEN_CONSOLE_PROGRAMS} RUNTIME DESTINATION bin)
+  install(FILES ${HARLOWEN_DISSECTORS} DESTINATION share/harlowen-tools/wireshark)
+  find_program(HARLOWEN_HELP2MAN help2man)
+  if(HARLOWEN_HELP2MAN)
+    foreach(p ${HARLOWEN_CONSOLE_PROGRAMS})
+      harlowen_man_page(${p} $<TARGET_FILE:${p}> ${p})
+    endforeach()
+  else()
+    message(STATUS "help2man not found: the package gets no manual pages")
+  endif()
   set(HARLOWEN_WIN32_PROGRAMS "" CACHE PATH
     "Folder holding the GUI programs of the Windows build (the zip's) for the Debian package")
   if(HARLOWEN_WIN32_PROGRAMS)
@@ -34,12 +69,19 @@ else()
     foreach(p ${HARLOWEN_GUI_PROGRAMS})
       install(PROGRAMS ${HARLOWEN_WIN32_PROGRAMS}/${p}.exe DESTINATION ${lib})
     endforeach()
-    configure_file(${pkg}/launch.in ${CMAKE_BINARY_DIR}/packaging/launch @ONLY)
+    configure_file(${pkg}/launch.in ${CMAKE_BINARY_DIR}/packaging/launch @ONLY
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/launch DESTINATION ${lib})
     install(FILES ${PROJECT_SOURCE_DIR}/scripts/wine-settings.sh DESTINATION ${lib})
     foreach(p ${HARLOWEN_GUI_PROGRAMS})
       file(CREATE_LINK ../lib/harlowen-tools/launch ${CMAKE_BINARY_DIR}/packaging/${p} SYMBOLIC)
       install(FILES ${CMAKE_BINARY_DIR}/packaging/${p} DESTINATION bin)
+      # help2man calls the launcher by its name.
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/launchers)
+      file(CREATE_LINK ${CMAKE_BINARY_DIR}/packaging/launch ${CMAKE_BINARY_DIR}/packaging/launchers/${p} SYMBOLIC)
+      if(HARLOWEN_HELP2MAN)
+        harlowen_man_page(${p} ${CMAKE_BINARY_DIR}/packaging/launchers/${p} ${pkg}/launch.in)
+      endif()
     endforeach()
   endif()
   set(doc share/doc/harlowen-tools)

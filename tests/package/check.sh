@@ -7,7 +7,8 @@
 #   per-user prefix under a temporary home) shows its window with readersim
 #   beside it, inside a private network namespace, and sorvanta-cfg --port
 #   maps a pty to a COM port of that prefix and shows its window;
-#   lintian finds no error in the .deb; the launchers, with stand-ins for
+#   a manual page for each command; the dissectors load as Wireshark plugins;
+#   lintian finds neither error nor warning in the .deb; the launchers, with stand-ins for
 #   Wine, locale and localedef, run the programs under C.UTF-8 without a
 #   locale of their own and map the --port path as given. The launcher run
 #   against readersim hides every locale but C.UTF-8 and exports under a
@@ -228,7 +229,8 @@ fi
 zip_list() {
     local want got
     want=$(printf "harlowen-tools-$version-win64/%s\n" README-Windows.txt harlowen-cli.exe \
-        harlowen-dial.exe harlowen-listen.exe readersim.exe sorvanta-cfg.exe sorvanta-cli.exe)
+        harlowen-dial.exe harlowen-listen.exe readersim.exe sorvanta-cfg.exe sorvanta-cli.exe \
+        wireshark/harlowen.lua wireshark/sorvanta.lua)
     got=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
     [ "$got" = "$want" ] || { diff <(echo "$want") <(echo "$got"); return 1; }
 }
@@ -254,7 +256,7 @@ zip_static() { # no program imports a DLL outside Windows' own; each has its ver
     rm -rf "$dir"
     return $rc
 }
-check "zip holds the six programs and the readme" zip_list
+check "zip holds the six programs, the readme and the dissectors" zip_list
 check "zip's programs need only system DLLs and carry their version" zip_static
 
 # ---- the .deb ------------------------------------------------------------
@@ -271,7 +273,7 @@ versions() {
 helps() {
     local cfg dial rc
     cfg=$("$root/usr/bin/sorvanta-cfg" --help) && dial=$("$root/usr/bin/harlowen-dial" --help) || return 1
-    grep -q -- '--port DEVICE' <<<"$cfg" && grep -q '^usage: harlowen-dial' <<<"$dial" || return 1
+    grep -q -- '--port DEVICE' <<<"$cfg" && grep -q '^Usage: harlowen-dial' <<<"$dial" || return 1
     # A file is no serial device: refused with a usage error before Wine starts.
     "$root/usr/bin/sorvanta-cfg" --port /etc/hostname 2>/dev/null
     rc=$?
@@ -280,14 +282,38 @@ helps() {
 layout() {
     local f
     for f in usr/lib/harlowen-tools/harlowen-listen.exe usr/lib/harlowen-tools/harlowen-dial.exe \
-        usr/lib/harlowen-tools/sorvanta-cfg.exe usr/lib/harlowen-tools/wine-settings.sh; do
+        usr/lib/harlowen-tools/sorvanta-cfg.exe usr/lib/harlowen-tools/wine-settings.sh \
+        usr/share/harlowen-tools/wireshark/harlowen.lua usr/share/harlowen-tools/wireshark/sorvanta.lua; do
         [ -f "$root/$f" ] || { echo "missing /$f"; return 1; }
     done
     dpkg-deb -f "$deb" Depends | grep -q wine64
 }
+manuals() { # a page for every command, naming it and its --help's options
+    local p rc=0
+    for p in readersim harlowen-cli sorvanta-cli harlowen-listen harlowen-dial sorvanta-cfg; do
+        local page=$root/usr/share/man/man1/$p.1.gz
+        [ -f "$page" ] || { echo "no manual page for $p"; rc=1; continue; }
+        zcat "$page" | grep -q "^$p \\\\- " || { echo "$p's page does not name it"; rc=1; }
+        zcat "$page" | grep -q 'version' || { echo "$p's page lacks its options"; rc=1; }
+    done
+    zcat "$root/usr/share/man/man1/sorvanta-cfg.1.gz" | grep -q 'port DEVICE' || { echo "sorvanta-cfg's page lacks --port"; rc=1; }
+    return $rc
+}
+dissectors() { # the packaged dissectors load from the personal plugin folder
+    command -v tshark >/dev/null || { echo "no tshark"; return 1; }
+    local home protocols
+    home=$(mktemp -d /tmp/harlowen-home-XXXXXX)
+    mkdir -p "$home/.local/lib/wireshark/plugins"
+    cp "$root"/usr/share/harlowen-tools/wireshark/*.lua "$home/.local/lib/wireshark/plugins/"
+    protocols=$(HOME=$home XDG_CONFIG_HOME=$home tshark -G protocols 2>"$home/stderr" | cut -f3)
+    rm -rf "$home"
+    grep -qx harlowen <<<"$protocols" && grep -qx sorvanta <<<"$protocols"
+}
 check "deb: --version of every program" versions
 check "deb: launchers' --help and usage errors" helps
 check "deb: layout and dependencies" layout
+check "deb: a manual page for each command" manuals
+check "deb: the dissectors load as Wireshark plugins" dissectors
 . "$repo/scripts/wine-env.sh"
 "$repo/scripts/wine-prefix" up >/dev/null 2>&1   # the display
 trap 'rm -rf "$root"; "$repo/scripts/wine-prefix" down >/dev/null 2>&1' EXIT
@@ -296,12 +322,10 @@ check "deb: launchers show harlowen-listen against readersim and sorvanta-cfg on
 if command -v lintian >/dev/null; then
     lint() {
         local out
-        out=$(lintian --no-tag-display-limit "$deb" 2>&1)
-        echo "$out" | grep '^E:' && return 1
-        echo "$out" | grep -c '^W:' | sed 's/$/ lintian warnings/'
-        return 0
+        out=$(lintian --tag-display-limit 0 "$deb" 2>&1)
+        ! echo "$out" | grep -E '^(E|W):'
     }
-    check "deb: lintian finds no error" lint
+    check "deb: lintian finds no error and no warning" lint
 fi
 launcher_checks "$root/usr/bin"
 

@@ -1,7 +1,7 @@
 // harlowen-run-driver: moves a running test tool from outside its process
 // for scripts/run when there is no one at the screen. Commands:
 //   wait-window | start [A.B.C.D] | details | about | close DIALOG-CAPTION |
-//   find TAG | trend ROW | log FILE | export FOLDER | quit
+//   find TAG | trend ROW | log FILE | export FOLDER | diag | quit
 // Each waits for its effect within a bound and exits 0, or prints why not
 // and exits 1.
 #include <windows.h>
@@ -173,7 +173,7 @@ int exportTo(const char* folder) {
 int main(int argc, char** argv) {
     return tool.run(argc, argv,
                     "usage: wait-window | start [A.B.C.D] | details | about | close CAPTION | "
-                    "find TAG | trend ROW | log FILE | export FOLDER | quit",
+                    "find TAG | trend ROW | log FILE | export FOLDER | diag | quit",
                     [](const std::string& cmd, int argc, char** argv) {
                         if (cmd == "start") return start(argc > 2 ? argv[2] : nullptr);
                         if (cmd == "details") return details();
@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
                         if (cmd == "trend" && argc > 2) return openTrend(std::atoi(argv[2]));
                         if (cmd == "log" && argc > 2) return logTo(argv[2]);
                         if (cmd == "export" && argc > 2) return exportTo(argv[2]);
+                        if (cmd == "diag") return tool.openDiagnostics(IDM_DIAGNOSTICS);
                         return tool.fail("unknown command");
                     });
 }

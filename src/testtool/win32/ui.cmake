@@ -28,8 +28,7 @@ target_link_libraries(testtool_ui PUBLIC testtool_page testtool_events testtool_
 set(TESTTOOL_RES ${ui}/res)
 set(TESTTOOL_RES ${TESTTOOL_RES} PARENT_SCOPE)
 set_property(SOURCE ${TESTTOOL_RES}/testtool.rc ${TESTTOOL_RES}/pageListen.rc
-  ${TESTTOOL_RES}/pageDial.rc PROPERTY INCLUDE_DIRECTORIES ${TESTTOOL_RES} ${CMAKE_CURRENT_SOURCE_DIR}
-  ${PROJECT_SOURCE_DIR}/src/common ${PROJECT_SOURCE_DIR}/src/common/res)
+  ${TESTTOOL_RES}/pageDial.rc PROPERTY INCLUDE_DIRECTORIES ${TESTTOOL_RES} ${CMAKE_CURRENT_SOURCE_DIR})
 set_property(SOURCE ${TESTTOOL_RES}/testtool.rc APPEND PROPERTY OBJECT_DEPENDS
   ${TESTTOOL_RES}/program.ico ${TESTTOOL_RES}/background.bmp
   ${CMAKE_CURRENT_SOURCE_DIR}/resourceIds.h ${PROJECT_SOURCE_DIR}/src/common/res/diagWindow.rch

@@ -68,15 +68,6 @@ int about() {
     return 0;
 }
 
-int closeDialog(const char* caption) {
-    HWND dlg = FindWindowA("#32770", caption);
-    if (!dlg) return tool.fail("no such dialog");
-    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
-    return driverWaitFor([&] { return !IsWindow(dlg); }, 5000)
-               ? 0
-               : tool.fail("the dialog stayed open");
-}
-
 // The modal dialog of that caption, once it shows (5 s bound).
 HWND dialogOf(const char* caption) {
     HWND dlg = nullptr;
@@ -178,7 +169,7 @@ int main(int argc, char** argv) {
                         if (cmd == "start") return start(argc > 2 ? argv[2] : nullptr);
                         if (cmd == "details") return details();
                         if (cmd == "about") return about();
-                        if (cmd == "close" && argc > 2) return closeDialog(argv[2]);
+                        if (cmd == "close" && argc > 2) return tool.closeDialog(argv[2]);
                         if (cmd == "find" && argc > 2) return findTag(argv[2]);
                         if (cmd == "trend" && argc > 2) return openTrend(std::atoi(argv[2]));
                         if (cmd == "log" && argc > 2) return logTo(argv[2]);

@@ -11,6 +11,7 @@ void DiagLog::add(const DiagEvent& e, const uint8_t* bytes, size_t len, DiagAdvi
     if (advice == DiagAdvice::Clear) advice_.clear();
     ++version_;
     if (paused_ || (e.bulk && !listBulk_)) return;
+    ++listVersion_;
     DiagEvent* slot;
     if (int(ring_.size()) < DIAG_LOG_CAPACITY) {
         slot = &ring_.emplace_back();
@@ -32,6 +33,7 @@ void DiagLog::clear() {
     for (uint64_t& c : counts_) c = 0;
     advice_.clear();
     ++version_;
+    ++listVersion_;
 }
 
 void DiagLog::setPaused(bool paused) {
@@ -57,6 +59,11 @@ bool DiagLog::listBulk() const {
 uint64_t DiagLog::version() const {
     std::lock_guard<std::mutex> g(lock_);
     return version_;
+}
+
+uint64_t DiagLog::listVersion() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return listVersion_;
 }
 
 int DiagLog::size() const {

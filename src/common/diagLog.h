@@ -64,6 +64,9 @@ class DiagLog {
 
     // Changes with every add and clear: the window redraws only then.
     uint64_t version() const;
+    // Changes only when the list does (an event listed, a clear): the list
+    // is redrawn only then.
+    uint64_t listVersion() const;
     int size() const;
     // Copy of the event at row i (0 the oldest); false when there is none.
     bool event(int row, DiagEvent* out) const;
@@ -87,6 +90,7 @@ class DiagLog {
     int first_ = 0;                // the oldest row's slot once full
     uint64_t counts_[DIAG_MAX_CODES] = {};
     uint64_t version_ = 0;
+    uint64_t listVersion_ = 0;
     bool paused_ = false;
     bool listBulk_ = false;
     std::string advice_;

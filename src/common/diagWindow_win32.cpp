@@ -37,6 +37,7 @@ struct Window {
     HWND hwnd = nullptr;
     const DiagSource* source = nullptr;
     uint64_t shownVersion = ~uint64_t(0);
+    uint64_t shownListVersion = ~uint64_t(0);
     int rows = 0;
     RECT first[kAnchorCount] = {};  // the controls as the template placed them
     SIZE client = {};
@@ -89,6 +90,9 @@ void refresh() {
     w.shownVersion = version;
     setTextIfChanged(IDC_DIAG_COUNTERS, w.source->counters(log));
     setTextIfChanged(IDC_DIAG_ADVICE, w.source->advice(log));
+    const uint64_t listVersion = log.listVersion();
+    if (listVersion == w.shownListVersion) return;
+    w.shownListVersion = listVersion;
     HWND list = item(IDC_DIAG_LIST);
     const int rows = log.size();
     // Following the newest line unless the operator scrolled away from it.

@@ -70,9 +70,11 @@ TEST(DiagLog, ASlotReusedHoldsOnlyTheNewEventsBytes) {
 TEST(DiagLog, PausedOrUnlistedBulkIsCountedNotListed) {
     DiagLog log(kTexts);
     add(log, numbered(1));
+    const uint64_t listed = log.listVersion();
     add(log, numbered(2, 1, true));  // bulk, not asked for
     log.setPaused(true);
     add(log, numbered(3));
+    EXPECT_EQ(log.listVersion(), listed);
     log.setPaused(false);
     log.setListBulk(true);
     add(log, numbered(4, 1, true));
@@ -83,12 +85,15 @@ TEST(DiagLog, PausedOrUnlistedBulkIsCountedNotListed) {
 TEST(DiagLog, ClearEmptiesListCountersAndAdviceAndAVersionChangeShowsIt) {
     DiagLog log(kTexts);
     const uint64_t v0 = log.version();
+    const uint64_t l0 = log.listVersion();
     log.add(numbered(1), nullptr, 0, DiagAdvice::Set, "advice");
     EXPECT_NE(log.version(), v0);
+    EXPECT_NE(log.listVersion(), l0);
     EXPECT_EQ(log.advice(), "advice");
-    const uint64_t v1 = log.version();
+    const uint64_t v1 = log.version(), l1 = log.listVersion();
     log.clear();
     EXPECT_NE(log.version(), v1);
+    EXPECT_NE(log.listVersion(), l1);
     EXPECT_EQ(log.size(), 0);
     EXPECT_EQ(log.count(1), 0u);
     EXPECT_EQ(log.advice(), "");

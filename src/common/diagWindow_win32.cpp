@@ -227,6 +227,9 @@ INT_PTR onNotify(const NMHDR* n) {
 }
 
 INT_PTR CALLBACK diagProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Before its set-up and once it is being destroyed (the list may still
+    // tell of its items going), the window has no log to show.
+    if (msg != WM_INITDIALOG && hwnd != w.hwnd) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
             onInit(hwnd);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cfgCrc16.h"
+#include "cfgDiag.h"
 #include "cfgFrame.h"
 #include "cfgFrameThread.h"
 #include "cfgLinkEventsCheck.h"
@@ -17,7 +18,26 @@ namespace {
 enum Flags : uint8_t {
     FIX_CRC = 1 << 0,    // frames that start where the cutter would look get a right CRC
     NO_EVENTS = 1 << 1,  // no receiver of the link's events installed
+    DIAG = 1 << 2,       // a diagnostics sink installed, which checks what it is told
 };
+
+// What the link tells its diagnostics: bytes within the buffer's size, a
+// frame that was taken still whole and right after the passwords are starred.
+void checkDiag(const CfgDiagEvent& e) {
+    FUZZ_CHECK(e.port != nullptr);
+    if (e.bytes == nullptr) {
+        FUZZ_CHECK(e.kind >= CfgDiagKind::PortOpened);
+        return;
+    }
+    FUZZ_CHECK(e.len > 0 && e.len <= size_t(CFG_RX_SIZE));
+    unsigned sum = 0;
+    for (size_t i = 0; i < e.len; ++i) sum += e.bytes[i];  // every byte readable
+    (void)sum;
+    if (e.kind == CfgDiagKind::Received || e.kind == CfgDiagKind::LateReply)
+        FUZZ_CHECK(cfgFrameCrcOk(e.bytes, e.len) && e.type == e.bytes[5]);
+    if (e.kind == CfgDiagKind::BadCrc) FUZZ_CHECK(e.len >= CFG_HEADER_SIZE);
+}
+const CfgDiagSink diagCheck{checkDiag};
 
 // Walks the stream as the cutter would if nothing were dropped and puts the
 // right CRC into every whole frame on the way.
@@ -71,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cfgReplyArm();
     FuzzLinkEvents events;
     if (!(flags & NO_EVENTS)) cfgSetLinkEvents(&events);
+    cfgDiagInstall((flags & DIAG) ? &diagCheck : nullptr);
     CfgFrameScanState state;
     for (const auto& c : chunks) {
         if (c.empty()) {
@@ -81,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cfgRxAppend(bytes.data(), int(bytes.size()));
         drain(state);
     }
+    cfgDiagInstall(nullptr);
     cfgLinkReset();
     return 0;
 }

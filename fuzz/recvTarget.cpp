@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbgTrace.h"
 #include "fuzzLink.h"
 #include "fuzzTarget.h"
 #include "netAnswers.h"
 #include "netClock.h"
 #include "netCrc16.h"
+#include "netDiag.h"
 #include "netFrame.h"
 #include "netLink.h"
 #include "netMessages.h"
@@ -66,6 +66,16 @@ void traceSink(const char* text) {
     static const bool show = std::getenv("FUZZ_TRACE") != nullptr;
     if (show) std::fputs(text, stderr);
 }
+
+// Every datagram's event: a known verdict, its bytes, a printable name.
+void frameCheck(const NetDiagFrame& f) {
+    FUZZ_CHECK(int(f.verdict) < NET_VERDICT_COUNT);
+    FUZZ_CHECK(f.len <= NET_RX_BUF_LEN && (f.len == 0 || f.bytes));
+    FUZZ_CHECK(f.name != nullptr);
+    for (const char* c = f.name; *c; ++c) FUZZ_CHECK(*c >= 0x20 && *c < 0x7F);
+    FUZZ_CHECK(f.name[0] == 0 || f.verdict == NetVerdict::NameRefused);
+}
+const NetDiagSink kDiag = {frameCheck, traceSink};
 
 NetLocalTime fixedTime() { return NetLocalTime{2024, 5, 6, 7, 8, 9}; }
 
@@ -134,7 +144,7 @@ void checkRegistry() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    dbgTraceSetSink(traceSink);
+    netDiagInstall(&kDiag);
     tagViewInstall(&rowCheck);
     netReportSinkInstall(&kToRegistry);
     netAnswerObserverInstall(&answerCheck);

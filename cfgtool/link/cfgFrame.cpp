@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "cfgCrc16.h"
+#include "cfgLinkDiag.h"
 #include "cfgReplyWait.h"
 #include "cfgRxBuffer.h"
 #include "serial.h"
@@ -43,23 +46,43 @@ bool cfgFrameCrcOk(const uint8_t* frame, size_t frameSize) {
 }
 
 void cfgRxDropFragment() {
-    std::lock_guard<std::mutex> hold(cfgRx.lock);
-    const size_t fill = size_t(cfgRx.fill.load());
-    size_t kept = 0;
-    for (;;) {
-        const CfgScanResult scan = cfgScanFrame(cfgRx.data + kept, fill - kept, CFG_RX_SIZE);
-        if (scan.what != CfgScan::Complete) break;
-        kept += scan.frameSize;
+    std::vector<uint8_t> dropped;
+    std::string port;
+    {
+        std::lock_guard<std::mutex> hold(cfgRx.lock);
+        const size_t fill = size_t(cfgRx.fill.load());
+        size_t kept = 0;
+        for (;;) {
+            const CfgScanResult scan = cfgScanFrame(cfgRx.data + kept, fill - kept, CFG_RX_SIZE);
+            if (scan.what != CfgScan::Complete) break;
+            kept += scan.frameSize;
+        }
+        if (kept < fill && cfgDiagOn()) {
+            dropped.assign(cfgRx.data + kept, cfgRx.data + fill);
+            port = cfgRx.port;
+        }
+        cfgRx.fill.store(int32_t(kept));
     }
-    cfgRx.fill.store(int32_t(kept));
+    if (!dropped.empty())
+        cfgLinkTellBytes(CfgDiagKind::Dropped, port, dropped.data(), dropped.size());
 }
+
+namespace {
+
+void writeFrame(const uint8_t* frame, size_t n) {
+    // Told before the write: the reply may be handled before the write returns.
+    if (serialIsOpen()) cfgLinkTellSent(frame, n);
+    serialWrite(frame, int(n));
+}
+
+}  // namespace
 
 void cfgSendRequest() {
     uint8_t frame[CFG_HEADER_SIZE];
     const size_t n = cfgBuildFrame(0, CFG_GET_INFO, nullptr, 0, frame, sizeof frame);
     cfgRxDropFragment();
     cfgReplyArm();
-    serialWrite(frame, int(n));
+    writeFrame(frame, n);
 }
 
 void cfgSendFrame(const uint8_t* payload, int length) {
@@ -69,5 +92,5 @@ void cfgSendFrame(const uint8_t* payload, int length) {
     if (n == 0) return;
     cfgRxDropFragment();
     cfgReplyArm();
-    serialWrite(frame, int(n));
+    writeFrame(frame, n);
 }

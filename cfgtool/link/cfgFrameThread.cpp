@@ -4,8 +4,11 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "cfgDiag.h"
 #include "cfgFrame.h"
+#include "cfgLinkDiag.h"
 #include "cfgLinkEvents.h"
 #include "cfgReplyWait.h"
 #include "cfgRxBuffer.h"
@@ -22,6 +25,29 @@ constexpr int kPartialWaitMs = 50;
 
 void pauseOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
+// Bytes thrown away under the receive lock, told once it is let go.
+struct Thrown {
+    std::vector<uint8_t> bytes;
+    std::string port;
+    // Keeps the buffer's bytes for the sink; call under the receive lock.
+    void take() {
+        if (!cfgDiagOn()) return;
+        bytes.assign(cfgRx.data, cfgRx.data + cfgRx.fill.load());
+        port = cfgRx.port;
+    }
+    void tell() const {
+        if (!bytes.empty())
+            cfgLinkTellBytes(CfgDiagKind::Dropped, port, bytes.data(), bytes.size());
+    }
+};
+
+// What a whole frame that came in is to the operator.
+CfgDiagKind arrivalKind(const uint8_t* frame, bool crcOk) {
+    if (!crcOk) return CfgDiagKind::BadCrc;
+    const bool reply = frame[5] == CFG_INFO || frame[5] == CFG_SET_ACK;
+    return reply && cfgReplyTicksLeft() == 0 ? CfgDiagKind::LateReply : CfgDiagKind::Received;
+}
+
 }  // namespace
 
 CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
@@ -29,7 +55,15 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
         if (pause) pause();
         if (cfgRxFill() == 0) return CfgStep::Empty;
         if (++state.idleCount < CFG_IDLE_POLLS) return CfgStep::Fragment;
-        cfgRxClear();
+        Thrown thrown;
+        {
+            std::lock_guard<std::mutex> hold(cfgRx.lock);
+            thrown.take();
+            cfgRx.fill.store(0);
+            ++cfgRx.generation;
+        }
+        cfgRx.arrived.notify_all();
+        thrown.tell();
         state.idleCount = 0;
         return CfgStep::Discarded;
     }
@@ -39,18 +73,25 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
     size_t frameSize = 0;
     uint32_t generation = 0;
     std::string port;
+    Thrown thrown;
     {
         std::lock_guard<std::mutex> hold(cfgRx.lock);
         generation = cfgRx.generation;
         port = cfgRx.port;
         const CfgScanResult scan = cfgScanFrame(cfgRx.data, size_t(cfgRx.fill.load()), CFG_RX_SIZE);
         if (scan.what == CfgScan::BadMagic || scan.what == CfgScan::Oversized) {
+            thrown.take();
             cfgRx.fill.store(0);
-            return CfgStep::Discarded;
+        } else if (scan.what != CfgScan::Complete) {
+            return CfgStep::Partial;
+        } else {
+            frameSize = scan.frameSize;
+            std::memcpy(frame, cfgRx.data, frameSize);
         }
-        if (scan.what != CfgScan::Complete) return CfgStep::Partial;
-        frameSize = scan.frameSize;
-        std::memcpy(frame, cfgRx.data, frameSize);
+    }
+    if (frameSize == 0) {
+        thrown.tell();
+        return CfgStep::Discarded;
     }
 
     // Dispatch may wait on the events' receiver; the read thread keeps appending meanwhile.
@@ -83,7 +124,11 @@ void cfgFrameThread() {
 }
 
 void cfgDispatchFrame(const uint8_t* frame, size_t frameSize, const std::string& port) {
-    if (!cfgFrameCrcOk(frame, frameSize)) return;
+    const bool crcOk = cfgFrameCrcOk(frame, frameSize);
+    // Told before the handling, which may close the port or end the wait.
+    if (cfgDiagOn() && frameSize >= CFG_HEADER_SIZE)
+        cfgLinkTellBytes(arrivalKind(frame, crcOk), port, frame, frameSize);
+    if (!crcOk) return;
     switch (frame[5]) {
         case CFG_INFO:
             cfgOnDeviceInfo(port, frame[4], frame + CFG_HEADER_SIZE, frameSize - CFG_HEADER_SIZE);

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "cfgLinkDiag.h"
 #include "cfgRxBuffer.h"
 #include "serial.h"
 #include "serialPath.h"
@@ -148,13 +149,17 @@ bool serialOpen(const char* path) {
     if (path == nullptr) return false;
     serialClose();
     const int fd = openDevice(devicePathFor(path));
-    if (fd < 0) return false;
+    if (fd < 0) {
+        cfgLinkTellOpen(path, false);
+        return false;
+    }
     ioctl(fd, TIOCEXCL);  // others' opens fail too, unless they are root
     setLine(fd);
     tcflush(fd, TCIOFLUSH);
     cfgRxNewPort(serialPortName(path));  // nothing of an earlier port's reply joins this one's
     wakePipe();                          // created before any close needs it
     portFd.store(fd);
+    cfgLinkTellOpen(path, true);
     return true;
 }
 
@@ -168,6 +173,7 @@ void serialClose() {
     drainWake();
     ioctl(fd, TIOCNXCL);
     close(fd);
+    cfgLinkTellClosed();
 }
 
 bool serialIsOpen() { return portFd.load() >= 0; }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cfgLinkDiag.h"
 #include "cfgRxBuffer.h"
 #include "serial.h"
 #include "serialPath.h"
@@ -35,7 +36,10 @@ bool serialOpen(const char* path) {
     serialClose();
     HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        cfgLinkTellOpen(path, false);
+        return false;
+    }
 
     SetCommMask(h, EV_RXCHAR);
     SetupComm(h, 2048, 2048);
@@ -68,6 +72,7 @@ bool serialOpen(const char* path) {
     cfgRxNewPort(serialPortName(path));  // nothing of an earlier port's reply joins this one's
 
     portHandle.store(h);
+    cfgLinkTellOpen(path, true);
     return true;
 }
 
@@ -77,6 +82,7 @@ void serialClose() {
     SetCommMask(h, 0);  // completes the read thread's pending WaitCommEvent
     PurgeComm(h, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
     CloseHandle(h);
+    cfgLinkTellClosed();
 }
 
 bool serialIsOpen() { return portHandle.load() != INVALID_HANDLE_VALUE; }

@@ -1,6 +1,6 @@
-// Debug trace hook of the link module. The delivered programs link the empty
-// body (dbgTrace_off.cpp); a debugging build and the tests link the one that
-// prints (dbgTrace_on.cpp).
+// Trace hook of the link module: formats and hands the text to the installed
+// diagnostics sink (netDiag.h); with no sink taking trace texts it returns
+// before formatting anything.
 #pragma once
 
 #if defined(__GNUC__)
@@ -10,11 +10,3 @@
 #endif
 
 void dbgTrace(const char* fmt, ...) DBG_PRINTF_LIKE;
-
-// Printing body only: where each formatted piece goes. Null restores the
-// platform default (stderr, or the debugger output on Windows).
-using DbgTraceSink = void (*)(const char* text);
-void dbgTraceSetSink(DbgTraceSink sink);
-
-// The platform default of the printing body.
-void dbgTraceWrite(const char* text);

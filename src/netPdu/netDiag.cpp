@@ -56,9 +56,19 @@ void netDiagInstall(const NetDiagSink* sink) { installed = sink; }
 
 bool netDiagOn() { return installed.load(std::memory_order_relaxed) != nullptr; }
 
+bool netDiagTraceOn() {
+    const NetDiagSink* s = installed.load(std::memory_order_relaxed);
+    return s && s->trace;
+}
+
 void netDiagTellFrame(const NetDiagFrame& f) {
     const NetDiagSink* s = installed.load();
     if (s && s->frame) s->frame(f);
+}
+
+void netDiagTellTrace(const char* text) {
+    const NetDiagSink* s = installed.load();
+    if (s && s->trace) s->trace(text);
 }
 
 const char* netDiagTypeName(bool listening, uint8_t type) {

@@ -75,8 +75,13 @@ const char* netDiagTypeName(bool listening, uint8_t type);
 // the machine-readable trace.
 const char* netVerdictName(NetVerdict v);
 
-// Tells the installed sink (link side).
+// True while the installed sink takes trace texts: dbgTrace and the dumps
+// format nothing otherwise.
+bool netDiagTraceOn();
+
+// Tell the installed sink (link side).
 void netDiagTellFrame(const NetDiagFrame& f);
+void netDiagTellTrace(const char* text);
 
 // Clock of the events; nullptr restores the system clock (tests fix it).
 using NetDiagClock = int64_t (*)();

@@ -23,7 +23,7 @@ constexpr size_t kPasswordFrom = NET_HEADER_LEN + NET_LOGIN_PASSWORD_OFFSET;
 bool newerReader() { return netLinkState.readerVersion.load() >= NET_VERSION_4; }
 
 // ---- dispatch table ----------------------------------------------------
-using Handler = void (*)(NetAddr from, uint8_t version, const uint8_t* p, size_t len);
+using Handler = NetVerdict (*)(NetAddr from, uint8_t version, const uint8_t* p, size_t len);
 struct Entry {
     Handler handle;
     bool fromReaderOnly;                         // only from the reader's IPv4 address, any port
@@ -31,26 +31,30 @@ struct Entry {
     bool accepted = false;
 };
 
-void loginAck(NetAddr from, uint8_t version, const uint8_t* p, size_t len) {
-    netLoginAckHandle(from, version, p, len);
+NetVerdict loginAck(NetAddr from, uint8_t version, const uint8_t* p, size_t len) {
+    return netLoginAckHandle(from, version, p, len);
 }
-void tagReport(NetAddr, uint8_t, const uint8_t* p, size_t len) {
-    netTagReportHandOver(p, len, newerReader() ? NET_LAYOUT_V4 : NET_LAYOUT_V2);
+NetVerdict tagReport(NetAddr, uint8_t, const uint8_t* p, size_t len) {
+    return netTagReportHandOver(p, len, newerReader() ? NET_LAYOUT_V4 : NET_LAYOUT_V2);
 }
-void heartBeatAck(NetAddr from, uint8_t, const uint8_t* p, size_t len) {
-    netHeartBeatAckHandle(from, p, len);
+NetVerdict heartBeatAck(NetAddr from, uint8_t, const uint8_t* p, size_t len) {
+    return netHeartBeatAckHandle(from, p, len);
 }
-void linkReq(NetAddr from, uint8_t, const uint8_t* p, size_t len) {
-    netLinkReqHandle(from, p, len);
+NetVerdict linkReq(NetAddr from, uint8_t, const uint8_t* p, size_t len) {
+    return netLinkReqHandle(from, p, len);
 }
-void labelAlarmAck(NetAddr, uint8_t, const uint8_t*, size_t) {
-    dbgTrace("rcv label alarm ack.\r\n");
+NetVerdict traced(const char* text) {
+    dbgTrace("%s", text);
+    return NetVerdict::Accepted;
 }
-void labelAlarmRej(NetAddr, uint8_t, const uint8_t*, size_t) {
-    dbgTrace("rcv label alarm rej.\r\n");
+NetVerdict labelAlarmAck(NetAddr, uint8_t, const uint8_t*, size_t) {
+    return traced("rcv label alarm ack.\r\n");
 }
-void smsAck(NetAddr, uint8_t, const uint8_t*, size_t) { dbgTrace("rcv sms ack.\r\n"); }
-void smsRej(NetAddr, uint8_t, const uint8_t*, size_t) { dbgTrace("rcv sms rej.\r\n"); }
+NetVerdict labelAlarmRej(NetAddr, uint8_t, const uint8_t*, size_t) {
+    return traced("rcv label alarm rej.\r\n");
+}
+NetVerdict smsAck(NetAddr, uint8_t, const uint8_t*, size_t) { return traced("rcv sms ack.\r\n"); }
+NetVerdict smsRej(NetAddr, uint8_t, const uint8_t*, size_t) { return traced("rcv sms rej.\r\n"); }
 
 const Entry kDispatch[LINK_REQ - LOGIN_ACK + 1] = {
     {loginAck, true},                                    // 0x02 LOGIN_ACK
@@ -69,12 +73,17 @@ const Entry kDispatch[LINK_REQ - LOGIN_ACK + 1] = {
     {linkReq, true},                                     // 0x0F LINK_REQ
 };
 
-NetAnswer dispatch(NetAddr from, const uint8_t* frame, size_t n) {
+NetAnswer dispatch(NetAddr from, const uint8_t* frame, size_t n, NetVerdict* verdict) {
     uint8_t type = netFrameType(frame);
+    *verdict = NetVerdict::BadType;
     if (type < LOGIN_ACK || type > LINK_REQ) return {};
     const Entry& e = kDispatch[type - LOGIN_ACK];
-    if (!e.handle || (e.fromReaderOnly && !netFromPeer(from))) return {};
-    e.handle(from, netFrameVersion(frame), netFramePayload(frame), n - NET_HEADER_LEN);
+    if (!e.handle) return {};
+    if (e.fromReaderOnly && !netFromPeer(from)) {
+        *verdict = NetVerdict::NotFromReader;
+        return {};
+    }
+    *verdict = e.handle(from, netFrameVersion(frame), netFramePayload(frame), n - NET_HEADER_LEN);
     // Anyone's answer leaves its trace; only the reader's is told.
     if (e.answer == NetAnswerKind::None || !netFromPeer(from)) return {};
     return {e.answer, e.accepted, from};
@@ -132,10 +141,13 @@ int netClientOpen(const char* readerIp) {
         return NET_OPEN_FAILED;
     }
     netLinkState.linkSocket = s;
+    netLinkState.localPort = 0;  // the first send gives the socket its port
     netLinkState.peerAddr = netAddrPack(NetAddr{netAddrFromDotted(readerIp), NET_READER_PORT});
     netRecvStart();
     netLinkState.loginTimer = kFirstLoginDelay;
     netCmdLogin();
+    NetAddr local;
+    if (netSocketLocalAddr(s, &local)) netLinkState.localPort = local.port;
     netLinkState.loginStep = kStepLoginSent;
     return NET_OPEN_OK;
 }
@@ -159,24 +171,28 @@ void netCmdLinkAck(NetAddr to) {
     netSend(NET_VERSION_4, LINK_ACK, nullptr, 0, to);
 }
 
-void netLoginAckHandle(NetAddr, uint8_t version, const uint8_t* p, size_t len) {
-    if (len < 1 || p[0] != NET_RESULT_OK) return;  // as if there were no answer
+NetVerdict netLoginAckHandle(NetAddr, uint8_t version, const uint8_t* p, size_t len) {
+    // as if there were no answer
+    if (len < 1 || p[0] != NET_RESULT_OK) return NetVerdict::LoginRefused;
     netLinkState.readerVersion = version;
     netLinkState.netLoggedIn = 1;
     netLinkState.loginStep = kStepLoggedIn;
     netLinkState.linkTimeout = kLinkTimeout;
     dbgTrace("login ok.\r\n");
+    return NetVerdict::LoginAccepted;
 }
 
-void netHeartBeatAckHandle(NetAddr, const uint8_t* p, size_t len) {
+NetVerdict netHeartBeatAckHandle(NetAddr, const uint8_t* p, size_t len) {
     netLinkState.linkTimeout = kLinkTimeout;
     netSubstationStore(p, len, NET_LAYOUT_V2);
     dbgTrace("rcv heart beat ack.\r\n");
+    return NetVerdict::Accepted;
 }
 
-void netLinkReqHandle(NetAddr from, const uint8_t* p, size_t len) {
+NetVerdict netLinkReqHandle(NetAddr from, const uint8_t* p, size_t len) {
     netLinkState.linkTimeout = kLinkTimeout;
     netSubstationStore(p, len, NET_LAYOUT_V4);
     netCmdLinkAck(from);
     dbgTrace("rcv link req.\r\n");
+    return NetVerdict::Accepted;
 }

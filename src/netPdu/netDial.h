@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "netDiag.h"
 #include "netLink.h"
 
 constexpr uint16_t NET_READER_PORT = 4099;
@@ -24,7 +25,7 @@ void netCmdLogin();
 void netCmdHeartBeat();
 void netCmdLinkAck(NetAddr to);
 
-// Handlers of the receive thread.
-void netLoginAckHandle(NetAddr from, uint8_t version, const uint8_t* p, size_t len);
-void netHeartBeatAckHandle(NetAddr from, const uint8_t* p, size_t len);
-void netLinkReqHandle(NetAddr from, const uint8_t* p, size_t len);
+// Handlers of the receive thread; each returns the frame's fate.
+NetVerdict netLoginAckHandle(NetAddr from, uint8_t version, const uint8_t* p, size_t len);
+NetVerdict netHeartBeatAckHandle(NetAddr from, const uint8_t* p, size_t len);
+NetVerdict netLinkReqHandle(NetAddr from, const uint8_t* p, size_t len);

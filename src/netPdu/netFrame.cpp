@@ -1,9 +1,11 @@
 #include "netFrame.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "dbgTrace.h"
 #include "netCrc16.h"
+#include "netDiag.h"
 
 const NetRoleCodes NET_LISTEN_CODES = {0x20, 0x2C, 0x24};
 const NetRoleCodes NET_DIAL_CODES = {0x02, 0x0F, 0x03};
@@ -11,16 +13,17 @@ const NetRoleCodes NET_DIAL_CODES = {0x02, 0x0F, 0x03};
 namespace {
 const uint8_t kMagic[4] = {'Q', 'K', 'R', 'F'};
 
+// One text per dump, so a dump never interleaves with another thread's trace.
 void dumpBytes(bool sent, const uint8_t* d, size_t n, size_t hideFrom, size_t hideLen) {
-    if (sent)
-        dbgTrace("net send %d:", int(n));
-    else
-        dbgTrace("net rcv %d:", int(n));
-    for (size_t i = 0; i < n; ++i) {
+    if (!netDiagTraceOn()) return;
+    char text[32 + 3 * NET_RX_BUF_LEN];
+    int at = std::snprintf(text, sizeof text, sent ? "net send %d:" : "net rcv %d:", int(n));
+    for (size_t i = 0; i < n && size_t(at) + 6 < sizeof text; ++i) {
         if (i >= hideFrom && i < hideFrom + hideLen) continue;
-        dbgTrace(" %02X", d[i]);
+        at += std::snprintf(text + at, sizeof text - size_t(at), " %02X", d[i]);
     }
-    dbgTrace("\r\n");
+    std::snprintf(text + at, sizeof text - size_t(at), "\r\n");
+    netDiagTellTrace(text);
 }
 }  // namespace
 

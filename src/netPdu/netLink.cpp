@@ -34,6 +34,7 @@ void netClose() {
     s.authDigest[0] = 0;
     s.authDigest[1] = 0;
     s.authDigestLife = 0;
+    s.authExpired = false;
     s.loginTimer = 0;
     s.loginStep = 0;
 }

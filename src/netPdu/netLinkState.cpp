@@ -13,6 +13,7 @@ void netLinkStateReset() {
     s.recvRunning = 0;
     s.netLoggedIn = 0;
     s.linkTimeout = 0;
+    s.localPort = 0;
     s.loginTimer = 0;
     s.loginStep = 0;
     s.readerVersion = 0;
@@ -23,6 +24,7 @@ void netLinkStateReset() {
     s.authDigest[0] = 0;
     s.authDigest[1] = 0;
     s.authDigestLife = 0;
+    s.authExpired = false;
     for (auto& b : s.substationState) b = 0;
 }
 

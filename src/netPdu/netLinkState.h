@@ -27,6 +27,7 @@ struct NetLinkState {
     std::atomic<int32_t> recvRunning{0};
     std::atomic<int32_t> netLoggedIn{0};
     std::atomic<int32_t> linkTimeout{0};
+    std::atomic<uint16_t> localPort{0};  // the socket's own port, for the diagnostics
 
     // dialing role
     std::atomic<int32_t> loginTimer{0};
@@ -40,6 +41,8 @@ struct NetLinkState {
     uint8_t devPassword[32] = {};
     std::atomic<uint64_t> authDigest[2] = {};
     std::atomic<uint8_t> authDigestLife{0};
+    // The last challenge ran out unanswered (tells an expired answer from none asked).
+    std::atomic<bool> authExpired{false};
 
     std::atomic<uint8_t> substationState[NET_SUBSTATIONS] = {};
 };

@@ -41,7 +41,7 @@ bool answerMatches(const uint8_t* p16) {
 }
 
 // ---- dispatch table ----------------------------------------------------
-using Handler = void (*)(NetAddr from, const uint8_t* p, size_t len);
+using Handler = NetVerdict (*)(NetAddr from, const uint8_t* p, size_t len);
 struct Entry {
     Handler handle;
     bool fromPeerOnly;  // only from the IPv4 address of the last authenticated reader
@@ -49,13 +49,21 @@ struct Entry {
     bool accepted = false;
 };
 
-void tagReport(NetAddr, const uint8_t* p, size_t len) {
-    netTagReportHandOver(p, len, NET_LAYOUT_V4);
+NetVerdict tagReport(NetAddr, const uint8_t* p, size_t len) {
+    return netTagReportHandOver(p, len, NET_LAYOUT_V4);
 }
-void labelAlarmAck(NetAddr, const uint8_t*, size_t) { dbgTrace("cp rcv label alarm ack.\r\n"); }
-void labelAlarmRej(NetAddr, const uint8_t*, size_t) { dbgTrace("cp rcv label alarm rej.\r\n"); }
-void smsAck(NetAddr, const uint8_t*, size_t) { dbgTrace("cp rcv sms ack.\r\n"); }
-void smsRej(NetAddr, const uint8_t*, size_t) { dbgTrace("cp rcv sms rej.\r\n"); }
+NetVerdict traced(const char* text) {
+    dbgTrace("%s", text);
+    return NetVerdict::Accepted;
+}
+NetVerdict labelAlarmAck(NetAddr, const uint8_t*, size_t) {
+    return traced("cp rcv label alarm ack.\r\n");
+}
+NetVerdict labelAlarmRej(NetAddr, const uint8_t*, size_t) {
+    return traced("cp rcv label alarm rej.\r\n");
+}
+NetVerdict smsAck(NetAddr, const uint8_t*, size_t) { return traced("cp rcv sms ack.\r\n"); }
+NetVerdict smsRej(NetAddr, const uint8_t*, size_t) { return traced("cp rcv sms rej.\r\n"); }
 
 const Entry kDispatch[CP_SMS_REJ - CP_LOGIN_REQ + 1] = {
     {netCmdCPLoginAck, false},                           // 0x20 CP_LOGIN_REQ
@@ -73,12 +81,17 @@ const Entry kDispatch[CP_SMS_REJ - CP_LOGIN_REQ + 1] = {
     {smsRej, false, NetAnswerKind::Sms, false},          // 0x2C CP_SMS_REJ
 };
 
-NetAnswer dispatch(NetAddr from, const uint8_t* frame, size_t n) {
+NetAnswer dispatch(NetAddr from, const uint8_t* frame, size_t n, NetVerdict* verdict) {
     uint8_t type = netFrameType(frame);
+    *verdict = NetVerdict::BadType;
     if (type < CP_LOGIN_REQ || type > CP_SMS_REJ) return {};
     const Entry& e = kDispatch[type - CP_LOGIN_REQ];
-    if (!e.handle || (e.fromPeerOnly && !netFromPeer(from))) return {};
-    e.handle(from, netFramePayload(frame), n - NET_HEADER_LEN);
+    if (!e.handle) return {};
+    if (e.fromPeerOnly && !netFromPeer(from)) {
+        *verdict = NetVerdict::NotFromReader;
+        return {};
+    }
+    *verdict = e.handle(from, netFramePayload(frame), n - NET_HEADER_LEN);
     // Anyone's answer leaves its trace; only the reader's is told.
     if (e.answer == NetAnswerKind::None || !netFromPeer(from)) return {};
     return {e.answer, e.accepted, from};
@@ -94,7 +107,10 @@ void tick() {
     const bool challengeOver = netCountDown(netLinkState.authDigestLife);
     netTickHookCall();
     if (linkLost) netLinkState.netLoggedIn = 0;
-    if (challengeOver) clearDigest();
+    if (challengeOver) {
+        clearDigest();
+        netLinkState.authExpired = true;
+    }
 }
 
 }  // namespace
@@ -130,6 +146,9 @@ int netServerOpen(uint16_t port, const char* devName, const char* devPassword) {
     netCopyField(netLinkState.devPassword, NET_DEV_FIELD_LEN, devPassword);
     clearDigest();
     netLinkState.authDigestLife = 0;
+    netLinkState.authExpired = false;
+    NetAddr local;
+    netLinkState.localPort = netSocketLocalAddr(s, &local) ? local.port : port;
     netRecvStart();
     return NET_OPEN_OK;
 }
@@ -138,21 +157,22 @@ void netCmdCPAck(NetAddr to, uint8_t type, uint8_t result) {
     netSend(NET_VERSION_4, type, &result, 1, to);
 }
 
-void netCmdCPLoginAck(NetAddr from, const uint8_t* p, size_t len) {
+NetVerdict netCmdCPLoginAck(NetAddr from, const uint8_t* p, size_t len) {
     if (!netLoginNameMatches(p, len, netLinkState.devName)) {
         netCmdCPAck(from, CP_LOGIN_ACK, NET_RESULT_UNKNOWN_DEVICE);
         dbgTrace("%s error unknown device name\r\n", "netCmdCPLoginAck");
-        return;
+        return NetVerdict::NameRefused;
     }
     uint8_t challenge[NET_CHALLENGE_LEN];
     if (!netRandomBytes(challenge, sizeof challenge)) {
         dbgTrace("%s error no random source\r\n", "netCmdCPLoginAck");
-        return;  // never a guessable challenge
+        return NetVerdict::NoRandom;  // never a guessable challenge
     }
     uint8_t digest[NET_DIGEST_LEN];
     netAuthDigest(challenge, netLinkState.devPassword, digest);
     storeDigest(digest);
     netLinkState.authDigestLife = kChallengeLife;
+    netLinkState.authExpired = false;
 
     uint8_t payload[NET_LOGIN_ACK_LEN];
     netLoginAckEncode(payload, challenge);
@@ -160,17 +180,20 @@ void netCmdCPLoginAck(NetAddr from, const uint8_t* p, size_t len) {
     size_t n = netSendFrame(frame, NET_VERSION_4, CP_LOGIN_ACK, payload, sizeof payload, from);
     dbgTrace("rcv login req.\r\n");
     netSendDump(frame, n);
+    return NetVerdict::Accepted;
 }
 
-void netCmdCPAuthAck(NetAddr from, const uint8_t* p, size_t len) {
+NetVerdict netCmdCPAuthAck(NetAddr from, const uint8_t* p, size_t len) {
     if (len != NET_DIGEST_LEN) {
         netCmdCPAck(from, CP_AUTH_ACK, NET_RESULT_AUTH_FAILED);
         dbgTrace("%s error len %d\r\n", "netCmdCPAuthAck", int(len));
-        return;
+        return NetVerdict::AnswerBadLength;
     }
     if (!answerMatches(p)) {
         netCmdCPAck(from, CP_AUTH_ACK, NET_RESULT_AUTH_FAILED);
-        return;
+        if (netLinkState.authDigestLife.load() > 0) return NetVerdict::AnswerWrongDigest;
+        return netLinkState.authExpired.load() ? NetVerdict::AnswerExpired
+                                               : NetVerdict::AnswerNoChallenge;
     }
     uint8_t frame[NET_HEADER_LEN + sizeof NET_AUTH_ACCEPT];
     size_t n = netSendFrame(frame, NET_VERSION_4, CP_AUTH_ACK, NET_AUTH_ACCEPT,
@@ -179,20 +202,23 @@ void netCmdCPAuthAck(NetAddr from, const uint8_t* p, size_t len) {
     // must not take the link.
     clearDigest();
     netLinkState.authDigestLife = 0;
+    netLinkState.authExpired = false;
     netLinkState.peerAddr = netAddrPack(from);
     if (netLinkState.netLoggedIn.load() == 1) netReportTableReset();
     netLinkState.netLoggedIn = 1;
     netLinkState.linkTimeout = kLinkTimeout;
     dbgTrace("auth ok\r\n");
     netSendDump(frame, n);
+    return NetVerdict::LoginAccepted;
 }
 
-void netCmdCPHeartBeatAck(NetAddr from, const uint8_t* p, size_t len) {
-    if (netLinkState.netLoggedIn.load() == 0) return;
+NetVerdict netCmdCPHeartBeatAck(NetAddr from, const uint8_t* p, size_t len) {
+    if (netLinkState.netLoggedIn.load() == 0) return NetVerdict::NotLoggedIn;
     uint8_t frame[NET_HEADER_LEN];
     size_t n = netSendFrame(frame, NET_VERSION_4, CP_HEART_BEAT_ACK, nullptr, 0, from);
     netLinkState.linkTimeout = kLinkTimeout;
     netSubstationStore(p, len, NET_LAYOUT_V4);
     dbgTrace("rcv heart beat req.\r\n");
     netSendDump(frame, n);
+    return NetVerdict::Accepted;
 }

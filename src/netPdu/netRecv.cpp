@@ -5,6 +5,7 @@
 
 #include "dbgTrace.h"
 #include "netAnswers.h"
+#include "netDiagLink.h"
 #include "netFrame.h"
 #include "netLink.h"
 #include "netMessages.h"
@@ -55,21 +56,40 @@ void netRecvProcess() {
 
 void netRecvHandle(const uint8_t* buf, size_t n, NetAddr from) {
     const NetRole* role = netRole();
-    if (!role || netFrameCheck(buf, n, *role->codes) != NetFrameCheck::Ok) return;
+    if (!role) return;
+    const NetFrameCheck check = netFrameCheck(buf, n, *role->codes);
+    const bool diag = netDiagOn();
+    const int64_t at = diag ? netDiagNow() : 0;
+    if (check != NetFrameCheck::Ok) {
+        if (diag) {
+            NetLinkLock g(netLinkState.lock);
+            netDiagTellIn(buf, n, from, netDiagCheckVerdict(check), at);
+        }
+        return;
+    }
     NetAnswer answer;
     {
         NetLinkLock g(netLinkState.lock);
-        answer = role->dispatch(from, buf, n);
+        NetVerdict verdict = NetVerdict::Accepted;
+        if (diag) netDiagHoldSends();
+        answer = role->dispatch(from, buf, n, &verdict);
+        if (diag) {
+            netDiagTellIn(buf, n, from, verdict, at);
+            netDiagReleaseSends();
+        }
     }
     netAnswerTell(answer);
 }
 
-void netTagReportHandOver(const uint8_t* p, size_t len, size_t layout) {
-    if (netLinkState.netLoggedIn.load() != 1) return;
+NetVerdict netTagReportHandOver(const uint8_t* p, size_t len, size_t layout) {
+    if (netLinkState.netLoggedIn.load() != 1) return NetVerdict::NotLoggedIn;
     NetTagReport r;
     // Reports too short for their fields are dropped.
-    if (!netTagReportDecode(p, len, layout, &r) || !netTagReportWanted(r)) return;
+    if (!netTagReportDecode(p, len, layout, &r)) return NetVerdict::ReportTooShort;
+    if (r.substation > NET_MAX_SUBSTATION) return NetVerdict::SubstationOver33;
+    if (!netTagReportWanted(r)) return NetVerdict::StateDropped;
     netReportTag(r.tagId, r.substation, r.state, r.rssi, r.extra, r.extraLen);
+    return NetVerdict::Accepted;
 }
 
 void netSubstationStore(const uint8_t* p, size_t len, size_t countOffset) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "netDiag.h"
 #include "netLinkState.h"
 
 // How long one receive waits before the thread looks at recvRunning again.
@@ -26,8 +27,8 @@ void netRecvProcess();
 void netRecvHandle(const uint8_t* buf, size_t n, NetAddr from);
 
 // Receive thread: a tag report laid out from layout (NET_LAYOUT_V4/_V2) goes
-// to the report sink while the reader is logged in.
-void netTagReportHandOver(const uint8_t* p, size_t len, size_t layout);
+// to the report sink while the reader is logged in; returns its fate.
+NetVerdict netTagReportHandOver(const uint8_t* p, size_t len, size_t layout);
 // Receive thread: stores a substation list whose count byte is at countOffset.
 void netSubstationStore(const uint8_t* p, size_t len, size_t countOffset);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "netAnswers.h"
+#include "netDiag.h"
 #include "netFrame.h"
 #include "netLinkState.h"
 
@@ -21,8 +22,8 @@ struct NetRole {
     const NetRoleCodes* codes;
     // A frame that passed netFrameCheck, n bytes, from its sender. Link lock
     // held. Returns the reader's answer to tell once the lock is let go (kind
-    // None: nothing to tell).
-    NetAnswer (*dispatch)(NetAddr from, const uint8_t* frame, size_t n);
+    // None: nothing to tell); *verdict gets the frame's fate.
+    NetAnswer (*dispatch)(NetAddr from, const uint8_t* frame, size_t n, NetVerdict* verdict);
     // Read at each send. Link lock held.
     NetCommandCodes (*commandCodes)();
     // The one-second housekeeping. Link lock held.

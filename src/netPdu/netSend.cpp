@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "netDiagLink.h"
 #include "netFrame.h"
 #include "netLinkState.h"
 #include "netMessages.h"
@@ -21,6 +22,7 @@ size_t netSendFrame(uint8_t* frame, uint8_t version, uint8_t type, const uint8_t
         hook(frame, n, to);
     else
         netSocketSendTo(netLinkState.linkSocket.load(), frame, n, to);  // result not examined
+    if (netDiagOn()) netDiagTellOut(frame, n, to);
     return n;
 }
 

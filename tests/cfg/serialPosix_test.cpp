@@ -8,12 +8,14 @@
 #include <cstring>
 #include <thread>
 
+#include "cfgCrc16.h"
 #include "cfgFrame.h"
 #include "cfgFrameThread.h"
 #include "cfgReplyWait.h"
 #include "cfgRxBuffer.h"
 #include "cfgTestFrames.h"
 #include "ptyPair_posix.h"
+#include "recordingDiagSink.h"
 #include "recordingLinkEvents.h"
 #include "serial.h"
 #include "serial_posix.h"
@@ -114,6 +116,60 @@ TEST_F(SerialPort, WritesReachTheReaderByteForByte) {
 
     cfgSendFrame(record.data(), 191);  // beyond the send area: nothing goes out
     EXPECT_TRUE(pty.receive(1, 100ms).empty());
+}
+
+TEST_F(SerialPort, OpensAndClosesAreToldWithThePortsName) {
+    using Told = std::pair<CfgDiagKind, std::string>;
+    std::vector<Told> told;
+    {
+        RecordingDiagSink sink;
+        EXPECT_FALSE(serialOpen("COM7"));
+        ASSERT_TRUE(serialOpen(COM5));
+        ASSERT_TRUE(serialOpen(pty.path.c_str()));  // closes COM5 first
+        serialClose();
+        serialClose();
+        for (const SeenDiag& e : sink.seen()) {
+            told.push_back({e.kind, e.port});
+            EXPECT_TRUE(e.bytes.empty());
+        }
+        cfgDiagInstall(nullptr);
+        ASSERT_TRUE(serialOpen(COM5));
+        serialClose();
+        EXPECT_EQ(sink.seen().size(), told.size()) << "told with no sink installed";
+    }
+    EXPECT_EQ(told, (std::vector<Told>{{CfgDiagKind::PortOpenFailed, "COM7"},
+                                       {CfgDiagKind::PortOpened, "COM5"},
+                                       {CfgDiagKind::PortClosed, "COM5"},
+                                       {CfgDiagKind::PortOpened, pty.path},
+                                       {CfgDiagKind::PortClosed, pty.path}}));
+}
+
+TEST_F(SerialPort, SentRecordIsToldWithItsPasswordsStarredWhileTheWireCarriesThem) {
+    RecordingDiagSink sink;
+    cfgSendRequest();  // no port open: nothing written, nothing told
+    ASSERT_TRUE(serialOpen(COM5));
+    sink.clear();
+    const std::vector<uint8_t> record = recordWith(CFG_RECORD_WIFI, "dev-secret", "wifi-secret");
+    cfgSendFrame(record.data(), int(record.size()));
+    const std::vector<uint8_t> wire = readerFrame(0, CFG_SET, record);
+    EXPECT_EQ(pty.receive(wire.size()), wire);
+    cfgSendRequest();
+    EXPECT_EQ(pty.receive(10), readerFrame(0, CFG_GET_INFO, {}));
+
+    const auto seen = sink.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].kind, CfgDiagKind::Sent);
+    EXPECT_EQ(seen[0].port, "COM5");
+    EXPECT_EQ(seen[0].type, CFG_SET);
+    std::vector<uint8_t> shown = wire;
+    std::fill_n(shown.begin() + CFG_HEADER_SIZE + REC_DEVICE_PASSWORD, CFG_TEXT_FIELD, '*');
+    std::fill_n(shown.begin() + CFG_HEADER_SIZE + REC_WIFI_PASSWORD, CFG_TEXT_FIELD, '*');
+    const uint16_t crc = cfgCrc16(shown.data() + 8, shown.size() - 8);
+    shown[6] = uint8_t(crc >> 8);
+    shown[7] = uint8_t(crc);
+    EXPECT_EQ(seen[0].bytes, shown);
+    EXPECT_EQ(seen[1].kind, CfgDiagKind::Sent);
+    EXPECT_EQ(seen[1].bytes, readerFrame(0, CFG_GET_INFO, {}));
 }
 
 TEST_F(SerialPort, WriteToAStalledReaderGivesUpWithinItsBound) {

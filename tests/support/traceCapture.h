@@ -1,4 +1,5 @@
-// Collects what dbgTrace prints while an instance lives.
+// Collects the link's trace texts while an instance lives (it installs the
+// diagnostics sink, taking trace texts only).
 #pragma once
 
 #include <chrono>
@@ -6,15 +7,15 @@
 #include <mutex>
 #include <string>
 
-#include "dbgTrace.h"
+#include "netDiag.h"
 
 class TraceCapture {
   public:
     TraceCapture() {
         clear();
-        dbgTraceSetSink(&TraceCapture::sink);
+        netDiagInstall(diagSink());
     }
-    ~TraceCapture() { dbgTraceSetSink(nullptr); }
+    ~TraceCapture() { netDiagInstall(nullptr); }
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;
 
@@ -38,6 +39,10 @@ class TraceCapture {
     }
 
   private:
+    static const NetDiagSink* diagSink() {
+        static const NetDiagSink s = {nullptr, &TraceCapture::sink};
+        return &s;
+    }
     static size_t countIn(const std::string& text, const std::string& needle) {
         size_t n = 0;
         for (size_t at = text.find(needle); at != std::string::npos;

@@ -245,6 +245,43 @@ TEST(ConsoleTools, UnwritableLogIsReportedOnce) {
     EXPECT_NE(err.find("cannot open the log"), std::string::npos) << err;
 }
 
+TEST(ConsoleTools, TraceShowsTheRefusedDeviceName) {
+    const std::string port = "18879";
+    SpawnedProgram cli(
+        {HARLOWEN_CLI, "listen", "--port", port, "--trace", "--json", "--duration", "4"});
+    ASSERT_FALSE(nextEvent(cli, "tick", 5s).is_null());
+    SpawnedProgram sim({READERSIM, "connect", "--platform", "127.0.0.1:" + port, "--name", "dev002",
+                        "--duration", "2"});
+    EXPECT_TRUE(sim.waitForLine("login refused result=2", 10s));
+    std::string err;
+    EXPECT_EQ(cli.finish(10s, nullptr, &err), 0);
+    std::vector<json> frames;
+    bool traced = false;
+    for (const std::string& line : linesOf(err, "\n")) {
+        if (line.empty()) continue;
+        json j = json::parse(line, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << line;
+        if (j["event"] == "frame") frames.push_back(j);
+        traced = traced || j.value("text", "") == "netCmdCPLoginAck error unknown device name";
+    }
+    EXPECT_TRUE(traced) << err;
+    ASSERT_GE(frames.size(), 2u) << err;
+    const json& in = frames[0];
+    EXPECT_EQ(in["dir"], "in");
+    EXPECT_EQ(in["type"], "CP_LOGIN_REQ");
+    EXPECT_EQ(in["code"], 0x20);
+    EXPECT_EQ(in["verdict"], "name refused");
+    EXPECT_EQ(in["name"], "dev002");
+    EXPECT_EQ(in["localPort"], std::stoi(port));
+    EXPECT_EQ(in["peer"].get<std::string>().rfind("127.0.0.1:", 0), 0u);
+    const json& out = frames[1];
+    EXPECT_EQ(out["dir"], "out");
+    EXPECT_EQ(out["type"], "CP_LOGIN_ACK");
+    EXPECT_EQ(out["verdict"], "sent");
+    EXPECT_EQ(out["peer"], in["peer"]);
+    EXPECT_EQ(out["bytes"], "51 4b 52 46 04 21 91 f1 00 01 02");
+}
+
 TEST(ConsoleTools, ListeningCliRefusesABusyPort) {
     const std::string port = "18872";
     SpawnedProgram first({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "10"});

@@ -5,6 +5,7 @@
 
 #include "cliPage.h"
 #include "cliSession.h"
+#include "cliTrace.h"
 #include "netDial.h"
 #include "netListen.h"
 #include "netReports.h"
@@ -30,18 +31,20 @@ struct DialArgs {
 // The link's reports go to the registry this program owns.
 const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
 
-// Registry, report sink, view and sockets, before either role opens its link.
-void startUp() {
+// Registry, report sink, view, trace and sockets, before either role opens
+// its link.
+void startUp(const CliOptions& o) {
     tagRegistryInit();
     netReportSinkInstall(&kToRegistry);
     cliPageInstall();
+    if (o.trace) cliTraceInstall(o.json);
     netStartup();
 }
 
 int runListen(const ListenArgs& a, CliOptions& o) {
     std::string password;
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
-    startUp();
+    startUp(o);
     switch (netServerOpen(uint16_t(a.port), a.name.c_str(), password.c_str())) {
         case NET_OPEN_OK:
             break;
@@ -61,7 +64,7 @@ int runDial(const DialArgs& a, CliOptions& o) {
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
     if (netAddrFromDotted(a.reader.c_str()) == 0xFFFFFFFF)
         return toolUsageError(PROGRAM, "--reader: " + a.reader + " is not an IPv4 address");
-    startUp();
+    startUp(o);
     netLoginSettingsSet(a.user.c_str(), password.c_str());
     if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
         std::fprintf(stderr, "harlowen-cli: cannot open a UDP socket\n");

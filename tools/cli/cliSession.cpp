@@ -330,6 +330,9 @@ void cliAddCommonOptions(CLI::App& app, CliOptions& o, std::string& passwordFile
     app.add_flag("--json", o.json, "JSON lines on stdout, commands on stdin");
     app.add_option("--duration", o.durationS, "stop after this many seconds");
     app.add_option("--log", o.logPath, "append one JSON line per event to this file");
+    app.add_flag("--trace", o.trace,
+                 "each frame in and out with its fate, and the link's trace texts, as lines on "
+                 "stderr (JSON lines with --json)");
 }
 
 bool cliReadPassword(const std::string& passwordFile, std::string* password) {

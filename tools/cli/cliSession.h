@@ -10,6 +10,7 @@ struct CliOptions {
     double durationS = 0;  // 0: until quit or a signal
     std::string title;     // first line of the terminal page
     std::string logPath;   // --log: events appended as JSON lines; empty: none
+    bool trace = false;    // --trace: the link's frames and trace texts on stderr
 };
 
 // Runs until "quit", the duration, or SIGINT/SIGTERM; closes the link.
@@ -19,7 +20,7 @@ namespace CLI {
 class App;
 }
 // The options both roles take: --password-file (what it holds is named by
-// secretWhat), --json, --duration, --log.
+// secretWhat), --json, --duration, --log, --trace.
 void cliAddCommonOptions(CLI::App& app, CliOptions& o, std::string& passwordFile,
                          const char* secretWhat);
 // The password from the file, the environment or the factory default; prints

@@ -20,6 +20,7 @@
 #include "sorvantaApply.h"
 #include "sorvantaFields.h"
 #include "sorvantaSession.h"
+#include "sorvantaTrace.h"
 #include "textCode.h"
 #include "toolArgs.h"
 
@@ -153,6 +154,10 @@ int main(int argc, char** argv) {
     toolAddVersion(app, "sorvanta-cli");
     std::string port;
     app.add_option("--port", port, "serial port: COM3, or a device path such as /dev/ttyUSB0");
+    bool trace = false;
+    app.add_flag("--trace", trace,
+                 "write each frame sent, received or dropped and each port opened or closed as "
+                 "a line on stderr (JSON lines when the command is given --json)");
 
     bool json = false, showSecrets = false;
     CLI::App* info = app.add_subcommand("info", "print the reader's version, kind and settings");
@@ -201,6 +206,7 @@ int main(int argc, char** argv) {
     }
     if (*ports) return listPorts();
     if (port.empty()) return toolUsageError("sorvanta-cli", "--port is required");
+    if (trace) sorvantaTraceStart(json || !jsonFile.empty());
 
     std::string error;
     if ((*set || *apply) && !secretRead(passwordFile, &login.waitLoginPassword, &error)) {

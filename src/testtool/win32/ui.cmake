@@ -40,7 +40,7 @@ endforeach()
 
 function(testtool_window target Role)
   target_sources(${target} PRIVATE ${TESTTOOL_RES}/testtool.rc ${TESTTOOL_RES}/page${Role}.rc)
-  target_link_libraries(${target} PRIVATE testtool_ui ${HARLOWEN_TRACE_LIB})
+  target_link_libraries(${target} PRIVATE testtool_ui)
 endfunction()
 
 foreach(Role Listen Dial)

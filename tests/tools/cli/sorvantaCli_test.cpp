@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +172,64 @@ TEST_F(SorvantaCli, ReadsAndWritesEachKind) {
         ASSERT_EQ(after.code, 0) << after.err;
         EXPECT_NE(after.out.find("\n" + c.shownAfter + "\n"), std::string::npos) << after.out;
     }
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+TEST_F(SorvantaCli, TraceTellsEachFrameAndPortOnStderrWithoutThePasswords) {
+    startReader({"--kind", "3"});
+    const CliRun info = cli({"--trace", "info"});
+    ASSERT_EQ(info.code, 0) << info.err;
+    const std::string time = R"(\d\d:\d\d:\d\d\.\d{3} )";
+    const std::string port = toolEnd_;
+    const std::vector<std::string> patterns = {
+        time + "port " + port + " opened",
+        time + "out " + port + R"( CFG_GET_INFO\(0x01\) 10 sent  51 4B 4E 52 00 01 B0 01 00 00)",
+        time + "in " + port +
+            R"( CFG_INFO\(0x02\) 184 received  51 4B 4E 52 02 02( [0-9A-F]{2}){178})",
+        time + "port " + port + " closed",
+    };
+    const std::vector<std::string> text = linesOf(info.err);
+    ASSERT_EQ(text.size(), patterns.size()) << info.err;
+    for (size_t i = 0; i < text.size(); ++i)
+        EXPECT_TRUE(std::regex_match(text[i], std::regex(patterns[i]))) << text[i];
+
+    // With --json the lines are JSON; the password written stays out of them.
+    writeProfile(editedInfo(nullptr));
+    const CliRun set = cli({"--trace", "set", "--json", profile(), "devicePassword"},
+                           {"SORVANTA_DEVICE_PASSWORD=pw-env"});
+    ASSERT_EQ(set.code, 0) << set.err;
+    EXPECT_NE(lastSet().find("devicePassword=\"pw-env\""), std::string::npos);
+    std::vector<std::string> seen;
+    for (const std::string& line : linesOf(set.err)) {
+        const Json j = Json::parse(line);
+        EXPECT_TRUE(
+            std::regex_match(j["time"].get<std::string>(),
+                             std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")))
+            << line;
+        EXPECT_EQ(j["port"], port);
+        if (j["event"] == "port") {
+            seen.push_back("port " + j["result"].get<std::string>());
+            continue;
+        }
+        seen.push_back(j["dir"].get<std::string>() + " " + j["type"].get<std::string>() + " " +
+                       std::to_string(j["code"].get<int>()) + " " +
+                       std::to_string(j["length"].get<int>()) + " " +
+                       j["result"].get<std::string>());
+        EXPECT_EQ(j["bytes"].get<std::string>().size(), j["length"].get<size_t>() * 3 - 1);
+        EXPECT_EQ(j["bytes"].get<std::string>().find("70 77 2d 65 6e 76"), std::string::npos)
+            << "the password's bytes: " << line;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"port opened", "out CFG_GET_INFO 1 10 sent",
+                                              "in CFG_INFO 2 184 received", "port closed",
+                                              "port opened", "out CFG_SET 3 167 sent",
+                                              "in CFG_SET_ACK 4 10 received", "port closed"}))
+        << set.err;
 }
 
 TEST_F(SorvantaCli, InfoJsonEditedAndFedBack) {

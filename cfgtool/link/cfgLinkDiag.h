@@ -1,0 +1,29 @@
+// How the link tells its events (cfgDiag.h): stamped, named by their port,
+// and with the passwords of a configuration record replaced by '*', so a
+// trace or a capture can be passed on. Each call does nothing while no sink
+// is installed; callers that would copy for it check cfgDiagOn() first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "cfgDiag.h"
+
+// Replaces the passwords of each CFG_SET and CFG_INFO record among bytes (a
+// frame, or dropped bytes that hold frames or parts of them) with '*'. A
+// whole frame whose CRC held gets the CRC of what it holds now.
+void cfgHideSecrets(uint8_t* bytes, size_t len);
+
+// Tells bytes of the port as kind (a frame, or bytes thrown away), with the
+// passwords hidden in a copy.
+void cfgLinkTellBytes(CfgDiagKind kind, const std::string& port, const uint8_t* bytes, size_t len);
+
+// A frame the link writes to the open port.
+void cfgLinkTellSent(const uint8_t* frame, size_t len);
+
+// serialOpen's outcome for path ("\\.\COM3", "COM3" or a device path).
+void cfgLinkTellOpen(const char* path, bool opened);
+
+// The open port was closed.
+void cfgLinkTellClosed();

@@ -1,4 +1,0 @@
-#include "dbgTrace.h"
-
-void dbgTrace(const char*, ...) {}
-void dbgTraceSetSink(DbgTraceSink) {}

@@ -57,3 +57,37 @@ TEST_F(CfgDiag, TheMenuOpensOneWindowShowingTheSerialLinksEvents) {
 }
 
 }  // namespace
+
+// The real link: a reply whose CRC fails is dropped and shown, the next good
+// one opens the configuration page and clears the advice.
+TEST_F(CfgDiag, AReplyWithABadCrcShowsInTheWindow) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(gui.selectPort(toolPort())) << toolPort() << " is not listed";
+    gui.click(IDC_PORT_BUTTON);
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    std::vector<uint8_t> reply = RawPeer::infoFrame(2, 2, std::vector<uint8_t>(93, 0));
+    std::vector<uint8_t> bad = reply;
+    bad.back() ^= 0xFF;
+    ASSERT_TRUE(peer.send(bad));
+    const std::string badCrc = "收到的数据帧校验错误：请检查串口线和读卡器的串口设置。";
+    ASSERT_TRUE(guiWaitUntil([&] { return diagShown(IDC_DIAG_ADVICE) == badCrc; }, 3000))
+        << diagShown(IDC_DIAG_ADVICE);
+    EXPECT_NE(diagShown(IDC_DIAG_COUNTERS).find("校验错误 1"), std::string::npos);
+    int badRow = -1;
+    for (int r = 0; r < diagRowCount(); ++r)
+        if (diagRow(r)[5] == "丢弃：校验错误") badRow = r;
+    ASSERT_GE(badRow, 0);
+    EXPECT_EQ(diagRow(badRow)[1], "收");
+    EXPECT_EQ(diagRow(badRow)[4], std::to_string(bad.size()));
+    diagSelect({badRow});
+    guiPump(50);
+    EXPECT_EQ(diagShown(IDC_DIAG_HEX).substr(0, 11), "51 4B 4E 52");
+    guiScreenshot(diagWindowHandle(), "diagnostics");
+
+    ASSERT_TRUE(peer.send(reply));
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.pageKind() == 2; }, 3000));
+    ASSERT_TRUE(guiWaitUntil([] { return diagShown(IDC_DIAG_ADVICE).empty(); }, 2000))
+        << diagShown(IDC_DIAG_ADVICE);
+}

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr UINT kGbk = 936;
+constexpr int kLooksPerCounterUpdate = int(1000 / DIAG_REFRESH_MS);
 
 struct Column {
     const char* title;
@@ -38,6 +39,7 @@ struct Window {
     const DiagSource* source = nullptr;
     uint64_t shownVersion = ~uint64_t(0);
     uint64_t shownListVersion = ~uint64_t(0);
+    int quietLooks = 0;  // looks that found only the counters moved
     int rows = 0;
     RECT first[kAnchorCount] = {};  // the controls as the template placed them
     SIZE client = {};
@@ -83,15 +85,22 @@ void setTextIfChanged(int id, const std::string& text) {
     if (text != shown) SetWindowTextA(item(id), text.c_str());
 }
 
-void refresh() {
+// now: at once (an operator's action); else a look of the timer.
+void refresh(bool now) {
     const DiagLog& log = *w.source->log;
     const uint64_t version = log.version();
     if (version == w.shownVersion) return;
+    const uint64_t listVersion = log.listVersion();
+    const bool listMoved = listVersion != w.shownListVersion;
+    // Under a steady flow of unlisted reports only the counters move, at
+    // every look: once a second is enough to read them, and each redraw of
+    // their text costs the program more than the reports themselves.
+    if (!now && !listMoved && ++w.quietLooks < kLooksPerCounterUpdate) return;
+    w.quietLooks = 0;
     w.shownVersion = version;
     setTextIfChanged(IDC_DIAG_COUNTERS, w.source->counters(log));
     setTextIfChanged(IDC_DIAG_ADVICE, w.source->advice(log));
-    const uint64_t listVersion = log.listVersion();
-    if (listVersion == w.shownListVersion) return;
+    if (!listMoved) return;
     w.shownListVersion = listVersion;
     HWND list = item(IDC_DIAG_LIST);
     const int rows = log.size();
@@ -162,7 +171,7 @@ void onInit(HWND hwnd) {
     CheckDlgButton(hwnd, IDC_DIAG_TAGS, log.listBulk() ? BST_CHECKED : BST_UNCHECKED);
     SetDlgItemTextA(hwnd, IDC_DIAG_PAUSE, log.paused() ? "继续" : "暂停");
     w.source->attach();
-    refresh();
+    refresh(true);
     SetTimer(hwnd, IDT_DIAG_REFRESH, DIAG_REFRESH_MS, nullptr);
 }
 
@@ -203,7 +212,7 @@ void onCommand(int id) {
             DestroyWindow(w.hwnd);
             return;
     }
-    refresh();
+    refresh(true);
 }
 
 INT_PTR onNotify(const NMHDR* n) {
@@ -235,7 +244,7 @@ INT_PTR CALLBACK diagProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             onInit(hwnd);
             return TRUE;
         case WM_TIMER:
-            if (wParam == IDT_DIAG_REFRESH) refresh();
+            if (wParam == IDT_DIAG_REFRESH) refresh(false);
             return TRUE;
         case WM_SIZE:
             onSize(LOWORD(lParam), HIWORD(lParam));
@@ -285,5 +294,5 @@ HWND diagWindowHandle() { return w.hwnd; }
 bool diagWindowDialogMessage(MSG* msg) { return w.hwnd && IsDialogMessageA(w.hwnd, msg); }
 
 void diagWindowRefresh() {
-    if (w.hwnd) refresh();
+    if (w.hwnd) refresh(true);
 }

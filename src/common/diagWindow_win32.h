@@ -17,7 +17,8 @@ HWND diagWindowHandle();
 // For the program's loop: the window's keyboard handling (Tab, Enter, Esc).
 // True when the message was the window's and has been handled.
 bool diagWindowDialogMessage(MSG* msg);
-// Shows the log's changes now rather than at the next timer tick.
+// Shows the log's changes now rather than at a later look of the timer (the
+// counters alone are redrawn once a second).
 void diagWindowRefresh();
 // Milliseconds between looks at the log.
 constexpr UINT DIAG_REFRESH_MS = 250;

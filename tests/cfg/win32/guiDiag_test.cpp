@@ -26,7 +26,8 @@ class CfgDiag : public ::testing::Test {
     void tell(CfgDiagKind kind, const std::vector<uint8_t>& bytes) {
         cfgDiagTell(CfgDiagEvent{cfgDiagNow(), kind, "COM21", bytes.data(), bytes.size(),
                                  bytes.size() > 5 ? bytes[5] : uint8_t(0)});
-        guiPump(DIAG_REFRESH_MS + 100);
+        guiPump(DIAG_REFRESH_MS + 100);  // the window's own timer lists it
+        diagWindowRefresh();             // the counters, without waiting a second
     }
     CfgGui gui;
 };

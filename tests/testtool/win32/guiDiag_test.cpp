@@ -42,7 +42,8 @@ class Diag : public GuiTest {
     }
     void tell(const NetDiagFrame& f) {
         netDiagTellFrame(f);
-        gui.pump(DIAG_REFRESH_MS + 100);  // the window's own timer shows it
+        gui.pump(DIAG_REFRESH_MS + 100);  // the window's own timer lists it
+        diagWindowRefresh();              // the counters, without waiting a second
     }
 };
 

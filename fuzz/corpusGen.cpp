@@ -15,6 +15,7 @@
 #include "fuzzLink.h"
 #include "netFrame.h"
 #include "netMessages.h"
+#include "pcapFormat.h"
 #include "readerProfile.h"
 #include "sorvantaFields.h"
 
@@ -357,6 +358,90 @@ void profileInputs() {
     put(t, "not-object", cat({head, {0}, text("[1, 2, {\"kind\": 3}]")}));
 }
 
+// Captures as the tools write them: the link as IPv4/UDP, the serial link
+// with its direction header, one in the other byte order with nanoseconds,
+// and one whose last record was cut short.
+void pcapInputs() {
+    const char* t = "pcap_parse";
+    const Bytes login = frame(4, CP_LOGIN_REQ, cat({text(FUZZ_DEV_NAME), {0}}));
+    const Bytes report = frame(4, CP_TAG_REPORT, tagReport(4, 513, 3, 0x61, -50));
+    Bytes net = pcapFileHeader(PCAP_LINKTYPE_IPV4);
+    int64_t time = 1800000000000000;
+    for (const Bytes& d : {login, report}) {
+        const Bytes pkt = pcapIpv4Udp(0xC0A801C3, 4099, 0x7F000001, 8800, d.data(), d.size());
+        net = cat({net, pcapRecord(time, pkt.data(), pkt.size())});
+        time += 1500;
+    }
+    put(t, "ipv4", net);
+    put(t, "ipv4-cut", Bytes(net.begin(), net.end() - 5));
+
+    Bytes serial = pcapFileHeader(PCAP_LINKTYPE_USER0);
+    const Bytes sent = cfgFrame(2, 0x01, {});
+    const Bytes recv = cfgFrame(2, 0x81, Bytes(20, 0x30));
+    for (const Bytes& r :
+         {pcapSerialRecordData(false, PCAP_SERIAL_FRAME, sent.data(), sent.size()),
+          pcapSerialRecordData(true, PCAP_SERIAL_BAD_CRC, recv.data(), recv.size()),
+          pcapSerialRecordData(true, PCAP_SERIAL_DROPPED, recv.data(), 3)})
+        serial = cat({serial, pcapRecord(time, r.data(), r.size())});
+    put(t, "user0", serial);
+
+    // Big-endian, nanosecond times, one record.
+    const Bytes pkt = pcapIpv4Udp(0x7F000001, 8800, 0x7F000001, 4099, report.data(), report.size());
+    const uint32_t n = uint32_t(pkt.size());
+    put(t, "big-nano",
+        cat({{0xA1, 0xB2, 0x3C, 0x4D, 0, 2, 0,    4,    0, 0, 0, 0,
+              0,    0,    0,    0,    0, 0, 0xFF, 0xFF, 0, 0, 0, 228},
+             {0x6B, 0x49, 0xD2, 0x00, 0x3B, 0x9A, 0xC9, 0xFF},
+             {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)},
+             {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)},
+             pkt}));
+}
+
+// Links for the replay to pick from: a listening reader among the tool's
+// answers, a dialled version-2 reader, and the same link behind Ethernet.
+void replayInputs() {
+    const char* t = "replay_plan";
+    const uint32_t tool = 0x7F000001, reader = 0xC0A801C3;
+    struct Dgram {
+        bool fromReader;
+        Bytes frame;
+    };
+    auto capture = [&](uint16_t toolPort, uint16_t readerPort, const std::vector<Dgram>& link,
+                       const Bytes& before, uint32_t linkType) {
+        Bytes file = pcapFileHeader(linkType);
+        int64_t time = 1800000000000000;
+        for (const Dgram& d : link) {
+            const Bytes pkt = d.fromReader ? pcapIpv4Udp(reader, readerPort, tool, toolPort,
+                                                         d.frame.data(), d.frame.size())
+                                           : pcapIpv4Udp(tool, toolPort, reader, readerPort,
+                                                         d.frame.data(), d.frame.size());
+            const Bytes rec = cat({before, pkt});
+            file = cat({file, pcapRecord(time, rec.data(), rec.size())});
+            time += 250000;
+        }
+        return file;
+    };
+    const std::vector<Dgram> listening = {
+        {true, frame(4, CP_LOGIN_REQ, cat({text(FUZZ_DEV_NAME), {0}}))},
+        {false, frame(4, CP_LOGIN_ACK, Bytes(NET_LOGIN_ACK_LEN))},
+        {true, frame(4, CP_TAG_REPORT, tagReport(4, 513, 3, 0x61, -50))},
+        {true, frame(4, CP_HEART_BEAT_REQ, substationList(4, 34, 34))},
+        {false, frame(4, CP_HEART_BEAT_ACK, {})},
+        {true, frame(4, CP_TAG_REPORT, tagReport(4, 514, 33, 0x00, -20))},
+    };
+    const std::vector<Dgram> dialing = {
+        {false, frame(4, LOGIN_REQ, Bytes(NET_LOGIN_REQ_LEN, 0x30))},
+        {true, frame(2, LOGIN_ACK, {0})},
+        {true, frame(2, TAG_REPORT, tagReport(0, 77, 1, 0x20, -40))},
+        {false, frame(2, HEART_BEAT_REQ, {})},
+        {true, frame(2, HEART_BEAT_ACK, substationList(0, 34, 34))},
+    };
+    put(t, "listening", capture(8800, 6000, listening, {}, PCAP_LINKTYPE_IPV4));
+    put(t, "dialing", capture(51000, 4099, dialing, {}, PCAP_LINKTYPE_IPV4));
+    const Bytes ethernet = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x08, 0x00};
+    put(t, "ethernet", capture(8800, 6000, listening, ethernet, 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -372,5 +457,7 @@ int main(int argc, char** argv) {
     cfgRecord();
     cliFieldInputs();
     profileInputs();
+    pcapInputs();
+    replayInputs();
     return 0;
 }

@@ -20,6 +20,8 @@ const char* const kKindNames[CFG_DIAG_KIND_COUNT] = {
 
 void cfgDiagInstall(const CfgDiagSink* sink) { installed = sink; }
 
+const CfgDiagSink* cfgDiagInstalled() { return installed.load(); }
+
 bool cfgDiagOn() { return installed.load(std::memory_order_relaxed) != nullptr; }
 
 void cfgDiagTell(const CfgDiagEvent& e) {

@@ -39,6 +39,8 @@ struct CfgDiagSink {
 // wait on the user interface.
 void cfgDiagInstall(const CfgDiagSink* sink);
 bool cfgDiagOn();
+// The sink installed now (nullptr: none), so a sink can pass events on to it.
+const CfgDiagSink* cfgDiagInstalled();
 void cfgDiagTell(const CfgDiagEvent& e);
 // "CFG_INFO" etc.; the code in hex when it names none.
 const char* cfgDiagTypeName(uint8_t type);

@@ -54,6 +54,8 @@ const char* const kVerdictNames[NET_VERDICT_COUNT] = {
 
 void netDiagInstall(const NetDiagSink* sink) { installed = sink; }
 
+const NetDiagSink* netDiagInstalled() { return installed.load(); }
+
 bool netDiagOn() { return installed.load(std::memory_order_relaxed) != nullptr; }
 
 bool netDiagTraceOn() {

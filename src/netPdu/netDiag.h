@@ -67,6 +67,8 @@ struct NetDiagSink {
 void netDiagInstall(const NetDiagSink* sink);
 // True while a sink is installed: callers skip building an event otherwise.
 bool netDiagOn();
+// The sink installed now (nullptr: none), so a sink can pass events on to it.
+const NetDiagSink* netDiagInstalled();
 
 // Name of a type code of either role ("CP_TAG_REPORT", "LOGIN_REQ"); the
 // code in hex ("0x3A") when it names none.

@@ -109,14 +109,14 @@ void netDiagTellIn(const uint8_t* d, size_t n, NetAddr from, NetVerdict verdict,
     netDiagTellFrame(f);
 }
 
-void netDiagTellOut(const uint8_t* frame, size_t n, NetAddr to) {
+void netDiagTellOut(const uint8_t* frame, size_t n, NetAddr to, int64_t timeUs) {
     // The dialing socket takes its port at its first send.
     if (netLinkState.localPort.load() == 0) {
         NetAddr local;
         if (netSocketLocalAddr(netLinkState.linkSocket.load(), &local))
             netLinkState.localPort = local.port;
     }
-    const int64_t now = netDiagNow();
+    const int64_t now = timeUs;
     if (hold.holding && hold.count < kHeldSlots && n <= kHeldMax) {
         Held& h = hold.frames[hold.count++];
         std::memcpy(h.bytes, frame, n);

@@ -10,8 +10,9 @@
 
 // Received datagram of n bytes with its fate; timeUs taken when it came in.
 void netDiagTellIn(const uint8_t* d, size_t n, NetAddr from, NetVerdict verdict, int64_t timeUs);
-// A sent frame (the login password starred in the event's copy).
-void netDiagTellOut(const uint8_t* frame, size_t n, NetAddr to);
+// A sent frame, stamped timeUs before it left (the login password starred in
+// the event's copy).
+void netDiagTellOut(const uint8_t* frame, size_t n, NetAddr to, int64_t timeUs);
 
 // On the receive thread, the answers a handler sends are held from Hold to
 // Release, so the request's own event is told before them.

@@ -26,6 +26,9 @@ bool netSocketSetSendBuffer(NetSocket s, int bytes);
 bool netSocketSetRecvBuffer(NetSocket s, int bytes);
 // The bound local address (port 0 until the socket has one).
 bool netSocketLocalAddr(NetSocket s, NetAddr* local);
+// The local address the route to peer leaves from, found on a scratch socket
+// that sends nothing; false when there is no route.
+bool netSocketLocalAddrFor(NetAddr peer, uint32_t* localIp);
 // Bytes sent, or -1.
 int netSocketSendTo(NetSocket s, const uint8_t* data, size_t n, NetAddr to);
 // Waits up to waitMs for one datagram. Returns its length, NET_RECV_IDLE when

@@ -52,6 +52,20 @@ bool netSocketLocalAddr(NetSocket s, NetAddr* local) {
     return true;
 }
 
+bool netSocketLocalAddrFor(NetAddr peer, uint32_t* localIp) {
+    // A UDP connect only picks the route; nothing is sent.
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in to = toSockaddr(NetAddr{peer.ip, peer.port ? peer.port : uint16_t(9)});
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0;
+    ::close(fd);
+    if (ok) *localIp = ntohl(sa.sin_addr.s_addr);
+    return ok;
+}
+
 int netSocketSendTo(NetSocket s, const uint8_t* data, size_t n, NetAddr to) {
     sockaddr_in sa = toSockaddr(to);
     ssize_t r =

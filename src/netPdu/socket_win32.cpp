@@ -86,6 +86,20 @@ bool netSocketLocalAddr(NetSocket s, NetAddr* local) {
     return true;
 }
 
+bool netSocketLocalAddrFor(NetAddr peer, uint32_t* localIp) {
+    // A UDP connect only picks the route; nothing is sent.
+    SOCKET fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (fd == INVALID_SOCKET) return false;
+    sockaddr_in to = toSockaddr(NetAddr{peer.ip, peer.port ? peer.port : uint16_t(9)});
+    sockaddr_in sa{};
+    int len = sizeof sa;
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0;
+    ::closesocket(fd);
+    if (ok) *localIp = ntohl(sa.sin_addr.s_addr);
+    return ok;
+}
+
 int netSocketSendTo(NetSocket s, const uint8_t* data, size_t n, NetAddr to) {
     sockaddr_in sa = toSockaddr(to);
     for (bool waited = false;; waited = true) {

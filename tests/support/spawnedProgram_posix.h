@@ -132,6 +132,9 @@ class SpawnedProgram {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Ends it at once, as a crash or a kill -9 would.
+    void killNow() { signal(SIGKILL, std::chrono::seconds(5)); }
+
     // SIGTERM, then SIGKILL when it has not ended within two seconds.
     void stop() {
         if (!signal(SIGTERM, std::chrono::seconds(2))) signal(SIGKILL, std::chrono::seconds(5));

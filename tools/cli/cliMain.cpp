@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "cliCapture.h"
 #include "cliPage.h"
 #include "cliSession.h"
 #include "cliTrace.h"
@@ -20,31 +21,40 @@ struct ListenArgs {
     int port = 8800;
     std::string name = "dev001";
     std::string passwordFile;
+    std::string captureFile;
 };
 
 struct DialArgs {
     std::string reader;
     std::string user = "admin";
     std::string passwordFile;
+    std::string captureFile;
 };
 
 // The link's reports go to the registry this program owns.
 const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
 
-// Registry, report sink, view, trace and sockets, before either role opens
-// its link.
-void startUp(const CliOptions& o) {
+// Registry, report sink, view, trace, sockets and the capture, before
+// either role opens its link.
+bool startUp(const CliOptions& o, const std::string& captureFile) {
     tagRegistryInit();
     netReportSinkInstall(&kToRegistry);
     cliPageInstall();
     if (o.trace) cliTraceInstall(o.json);
     netStartup();
+    return captureFile.empty() || cliCaptureStart(captureFile);
+}
+
+// The link is closed: nothing tells the capture any more.
+int finish(int exitCode) {
+    cliCaptureStop();
+    return exitCode;
 }
 
 int runListen(const ListenArgs& a, CliOptions& o) {
     std::string password;
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
-    startUp(o);
+    if (!startUp(o, a.captureFile)) return 1;
     switch (netServerOpen(uint16_t(a.port), a.name.c_str(), password.c_str())) {
         case NET_OPEN_OK:
             break;
@@ -56,7 +66,7 @@ int runListen(const ListenArgs& a, CliOptions& o) {
             return 1;
     }
     o.title = "harlowen-cli listen  port " + std::to_string(a.port) + "  device " + a.name;
-    return cliRun(o);
+    return finish(cliRun(o));
 }
 
 int runDial(const DialArgs& a, CliOptions& o) {
@@ -64,14 +74,19 @@ int runDial(const DialArgs& a, CliOptions& o) {
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
     if (netAddrFromDotted(a.reader.c_str()) == 0xFFFFFFFF)
         return toolUsageError(PROGRAM, "--reader: " + a.reader + " is not an IPv4 address");
-    startUp(o);
+    if (!startUp(o, a.captureFile)) return 1;
     netLoginSettingsSet(a.user.c_str(), password.c_str());
     if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
         std::fprintf(stderr, "harlowen-cli: cannot open a UDP socket\n");
         return 1;
     }
     o.title = "harlowen-cli dial  reader " + a.reader + ":4099";
-    return cliRun(o);
+    return finish(cliRun(o));
+}
+
+void cliAddCaptureOption(CLI::App& app, std::string& file) {
+    app.add_option("--capture", file,
+                   "write every frame to this pcap file as it passes (IPv4/UDP, for Wireshark)");
 }
 
 }  // namespace
@@ -87,6 +102,7 @@ int main(int argc, char** argv) {
     l->add_option("--port", listen.port, "UDP port to listen on")->check(CLI::Range(0, 65535));
     l->add_option("--name", listen.name, "device name the reader must present");
     cliAddCommonOptions(*l, listenOptions, listen.passwordFile, "device password");
+    cliAddCaptureOption(*l, listen.captureFile);
 
     DialArgs dial;
     CliOptions dialOptions;
@@ -94,6 +110,7 @@ int main(int argc, char** argv) {
     d->add_option("--reader", dial.reader, "the reader's IPv4 address")->required();
     d->add_option("--user", dial.user, "login user name (at most 16 bytes)");
     cliAddCommonOptions(*d, dialOptions, dial.passwordFile, "login password");
+    cliAddCaptureOption(*d, dial.captureFile);
 
     try {
         app.parse(argc, argv);

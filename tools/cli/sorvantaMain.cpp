@@ -18,6 +18,7 @@
 #include "secretSource.h"
 #include "serialPorts.h"
 #include "sorvantaApply.h"
+#include "sorvantaCapture.h"
 #include "sorvantaFields.h"
 #include "sorvantaSession.h"
 #include "sorvantaTrace.h"
@@ -28,7 +29,8 @@ namespace {
 
 const char* const EXIT_HELP =
     "Exit codes: 0 done; 1 the page refuses a value (its message is printed); 2 usage; "
-    "3 the port cannot be opened; 4 the reader is too old for this tool; 5 the reader does "
+    "3 the port cannot be opened or the --capture file cannot be created; 4 the reader is too old "
+    "for this tool; 5 the reader does "
     "not answer within 3 s; 6 the reader's kind has no configuration page; 7 the profile, "
     "--device-id or --ip does not fit the reader (field and reason are printed); 8 read back "
     "after apply, the reader holds other values than were written (the fields are printed).\n"
@@ -158,6 +160,9 @@ int main(int argc, char** argv) {
     app.add_flag("--trace", trace,
                  "write each frame sent, received or dropped and each port opened or closed as "
                  "a line on stderr (JSON lines when the command is given --json)");
+    std::string captureFile;
+    app.add_option("--capture", captureFile,
+                   "write every frame to this pcap file as it passes (USER0, for Wireshark)");
 
     bool json = false, showSecrets = false;
     CLI::App* info = app.add_subcommand("info", "print the reader's version, kind and settings");
@@ -223,6 +228,7 @@ int main(int argc, char** argv) {
                      problem.c_str());
         return EXIT_OPEN_FAILED;
     }
+    if (!captureFile.empty() && !sorvantaCaptureStart(captureFile)) return EXIT_OPEN_FAILED;
     LinkSession session;
     DeviceInfo device;
     const LinkResult got = session.readInfo(path, &device);

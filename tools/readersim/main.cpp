@@ -5,11 +5,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "netSocket.h"
 #include "secretSource.h"
 #include "simReader.h"
+#include "simReplayLink.h"
 #include "simSerial.h"
 #include "toolArgs.h"
 
@@ -38,8 +41,14 @@ bool parseHostPort(const std::string& text, NetAddr* out) {
     return true;
 }
 
-// Moves bytes between the socket and a personality until the duration ends
-// or a signal arrives.
+template <class Sim>
+bool finishedOf(const Sim&) {
+    return false;
+}
+bool finishedOf(const SimReplayLink& sim) { return sim.finished(); }
+
+// Moves bytes between the socket and a personality until the duration ends,
+// a signal arrives or a replay has sent everything.
 template <class Sim>
 int run(NetSocket s, Sim& sim, double durationS, bool readyAfterFirstSend) {
     const int64_t start = nowMs();
@@ -48,7 +57,7 @@ int run(NetSocket s, Sim& sim, double durationS, bool readyAfterFirstSend) {
     if (ready) say("ready");
     std::vector<SimOut> out;
     uint8_t buf[2048];
-    while (!stopRequested && nowMs() < end) {
+    while (!stopRequested && nowMs() < end && !finishedOf(sim)) {
         NetAddr from{};
         int n = netSocketRecvFrom(s, buf, sizeof buf, &from, 2);
         int64_t t = nowMs();
@@ -63,6 +72,38 @@ int run(NetSocket s, Sim& sim, double durationS, bool readyAfterFirstSend) {
     }
     say("reports sent " + std::to_string(sim.reportsSent()));
     return 0;
+}
+
+// A capture file whole; false with a reason.
+bool readCapture(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    constexpr std::streamoff kMost = std::streamoff(1) << 30;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        *error = "cannot open " + path;
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kMost) {
+        *error = path + ": larger than 1 GiB";
+        return false;
+    }
+    bytes->resize(size_t(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes->data()), size)) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string planText(const SimReplayPlan& plan) {
+    char span[32];
+    std::snprintf(span, sizeof span, "%.1f s",
+                  plan.frames.empty() ? 0.0 : double(plan.frames.back().atUs) / 1e6);
+    return std::string("capture: ") +
+           (plan.role == SimReplayRole::Listening ? "listening" : "dialing") + " role, version " +
+           std::to_string(plan.version) + ", " + std::to_string(plan.frames.size()) + " frames, " +
+           std::to_string(plan.tagReports) + " tag reports, " + span;
 }
 
 }  // namespace
@@ -113,6 +154,35 @@ int main(int argc, char** argv) {
     wait->add_option("--user", cfg.loginName, "user name the platform must log in with");
     common(wait);
 
+    std::string captureFile, to;
+    SimReplayOptions replayOptions;
+    CLI::App* replay = app.add_subcommand(
+        "replay",
+        "play the reader's side of a captured link: log in, then send the captured tag reports "
+        "and heartbeats (link requests) at their pace");
+    replay->add_option("FILE", captureFile, "capture file (pcap)")->required();
+    CLI::Option* toOpt = replay->add_option(
+        "--to", to, "HOST:PORT of the platform (a capture of the listening role)");
+    CLI::Option* bindOpt = replay->add_option(
+        "--bind", bind, "local IPv4 address to wait at (a capture of the dialing role)");
+    CLI::Option* portOpt =
+        replay
+            ->add_option("--port", port,
+                         "local UDP port to wait at (a capture of the dialing role)")
+            ->check(CLI::Range(1, 65535));
+    replay->add_option("--name", cfg.name, "device name the reader logs in with (listening role)");
+    replay->add_option("--user", cfg.loginName,
+                       "user name the platform must log in with (dialing role)");
+    replay->add_option("--password-file", passwordFile,
+                       "file whose first line is the password (else $HARLOWEN_PASSWORD, else "
+                       "the factory default)");
+    replay->add_option("--speed", replayOptions.speed, "N times faster than captured")
+        ->check(CLI::Range(0.01, 1000.0));
+    replay->add_flag("--loop", replayOptions.loop, "from the start again after the last frame");
+    replay->add_option("--duration", duration, "stop after this many seconds");
+    replay->add_flag("--refuse", cfg.refuseCommands,
+                     "answer calls and short messages with a refusal");
+
     SimSerialOptions serialOptions;
     CLI::App* serial =
         app.add_subcommand("serial", "answer the configuration link on a serial device");
@@ -145,6 +215,33 @@ int main(int argc, char** argv) {
         serialOptions.durationS = duration;
         return simSerialRun(serialOptions, stopRequested, say);
     }
+    SimReplayPlan plan;
+    NetAddr replayTo{};
+    if (*replay) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!readCapture(captureFile, &bytes, &error) ||
+            !simReplayPlan(bytes.data(), bytes.size(), &plan, &error)) {
+            std::fprintf(stderr, "readersim: %s: %s\n", captureFile.c_str(), error.c_str());
+            return 1;
+        }
+        if (plan.role == SimReplayRole::Listening) {
+            if (*bindOpt || *portOpt)
+                return toolUsageError("readersim",
+                                      "--bind/--port: a capture of the listening role is sent "
+                                      "--to a platform");
+            if (!*toOpt)
+                return toolUsageError("readersim",
+                                      "--to: a capture of the listening role needs HOST:PORT");
+            if (!parseHostPort(to, &replayTo))
+                return toolUsageError("readersim", "--to: " + to + " is not IPV4:PORT");
+        } else if (*toOpt) {
+            return toolUsageError("readersim",
+                                  "--to: a capture of the dialing role waits at --bind/--port");
+        }
+        say(planText(plan));
+    }
+
     netStartup();
     NetSocket s = netSocketOpen();
     if (s == NET_NO_SOCKET) {
@@ -152,6 +249,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto log = [](const std::string& line) { say(line); };
+
+    if (*replay && plan.role == SimReplayRole::Listening) {
+        if (netSocketBind(s, NetAddr{0, 0}) != 0) {
+            std::fprintf(stderr, "readersim: cannot bind a local port\n");
+            return 1;
+        }
+        SimReplayLink sim(plan, cfg, replayTo, replayOptions, log);
+        int rc = run(s, sim, duration, true);
+        netSocketClose(s);
+        return rc;
+    }
 
     if (*connect) {
         NetAddr to{};
@@ -176,6 +284,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "readersim: cannot bind %s:%d%s\n", bind.c_str(), port,
                      err == NET_ERR_ADDR_IN_USE ? " (in use)" : "");
         return err == NET_ERR_ADDR_IN_USE ? 2 : 1;
+    }
+    if (*replay) {
+        SimReplayLink sim(plan, cfg, NetAddr{}, replayOptions, log);
+        int rc = run(s, sim, duration, false);
+        netSocketClose(s);
+        return rc;
     }
     SimWait sim(cfg, log);
     int rc = run(s, sim, duration, false);

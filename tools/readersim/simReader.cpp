@@ -185,7 +185,7 @@ void SimConnect::onTick(int64_t nowMs, std::vector<SimOut>& out) {
         }
         return;
     }
-    if (nowMs >= nextHeartbeatMs_) {
+    if (cfg_.ownStatus && nowMs >= nextHeartbeatMs_) {
         uint8_t p[NET_LAYOUT_V4 + 1 + NET_SUBSTATIONS];
         send(CP_HEART_BEAT_REQ, p, substationPayload(cfg_.substations, NET_LAYOUT_V4, p), out);
         nextHeartbeatMs_ = nowMs + kHeartbeatEveryMs;
@@ -239,7 +239,7 @@ void SimWait::onDatagram(const uint8_t* d, size_t n, NetAddr from, int64_t nowMs
     if (handleCommand(codes, cfg_.refuseCommands, type, p, len, log_, uint8_t(cfg_.version), from,
                       out))
         return;
-    if (type == HEART_BEAT_REQ && cfg_.version < 4) {
+    if (type == HEART_BEAT_REQ && cfg_.version < 4 && cfg_.ownStatus) {
         uint8_t list[1 + NET_SUBSTATIONS];
         send(from, HEART_BEAT_ACK, list, substationPayload(cfg_.substations, NET_LAYOUT_V2, list),
              out);
@@ -253,7 +253,7 @@ void SimWait::onTick(int64_t nowMs, std::vector<SimOut>& out) {
         log_("platform lost");
         return;
     }
-    if (cfg_.version >= 4 && nowMs >= nextLinkReqMs_) {
+    if (cfg_.version >= 4 && cfg_.ownStatus && nowMs >= nextLinkReqMs_) {
         uint8_t p[NET_LAYOUT_V4 + 1 + NET_SUBSTATIONS];
         send(platform_, LINK_REQ, p, substationPayload(cfg_.substations, NET_LAYOUT_V4, p), out);
         nextLinkReqMs_ = nowMs + kLinkReqEveryMs;

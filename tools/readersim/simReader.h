@@ -38,6 +38,9 @@ struct SimConfig {
     unsigned randomStart = 1;
     bool refuseCommands = false;  // answer calls and short messages with a refusal
     bool unasked = false;         // connect: only reports, from the start, with no login
+    // Heartbeats, link requests and heartbeat answers of its own (a replay
+    // sends the captured ones instead).
+    bool ownStatus = true;
 };
 
 using SimLog = std::function<void(const std::string&)>;
@@ -74,6 +77,7 @@ class SimWait {
                     std::vector<SimOut>& out);
     void onTick(int64_t nowMs, std::vector<SimOut>& out);
     bool dialled() const { return hasPlatform_; }
+    NetAddr platform() const { return platform_; }
     uint64_t reportsSent() const { return reportsSent_; }
 
   private:

@@ -1,5 +1,7 @@
 #include "cfgDiagView.h"
 
+#include <atomic>
+
 namespace {
 
 // Indexed by CfgDiagKind.
@@ -27,11 +29,26 @@ std::string resultOf(const DiagEvent& e) {
 
 DiagLog theLog({addressOf, typeOf, resultOf});
 
-void sinkEvent(const CfgDiagEvent& e) { cfgDiagViewTake(e); }
+// A sink installed before the window opened keeps being told.
+std::atomic<const CfgDiagSink*> before{nullptr};
+
+void sinkEvent(const CfgDiagEvent& e) {
+    cfgDiagViewTake(e);
+    const CfgDiagSink* b = before.load();
+    if (b && b->event) b->event(e);
+}
 const CfgDiagSink kSink = {sinkEvent};
 
-void attach() { cfgDiagInstall(&kSink); }
-void detach() { cfgDiagInstall(nullptr); }
+void attach() {
+    const CfgDiagSink* b = cfgDiagInstalled();
+    if (b == &kSink) return;
+    before = b;
+    cfgDiagInstall(&kSink);
+}
+void detach() {
+    cfgDiagInstall(before.load());
+    before = nullptr;
+}
 
 std::string counters(const DiagLog& log) {
     auto n = [&log](CfgDiagKind k) { return std::to_string(log.count(int(k))); };

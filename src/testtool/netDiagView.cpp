@@ -66,11 +66,32 @@ DiagLog theLog({addressOf, typeOf, resultOf});
 // frames from elsewhere names it. Written on the link's threads only.
 std::atomic<uint64_t> acceptedReader{0};
 
-void sinkFrame(const NetDiagFrame& f) { netDiagViewTake(f); }
-const NetDiagSink kSink = {sinkFrame, nullptr};
+// A sink installed before the window opened keeps being told.
+std::atomic<const NetDiagSink*> before{nullptr};
 
-void attach() { netDiagInstall(&kSink); }
-void detach() { netDiagInstall(nullptr); }
+void sinkFrame(const NetDiagFrame& f) {
+    netDiagViewTake(f);
+    const NetDiagSink* b = before.load();
+    if (b && b->frame) b->frame(f);
+}
+void sinkTrace(const char* text) {
+    const NetDiagSink* b = before.load();
+    if (b && b->trace) b->trace(text);
+}
+const NetDiagSink kSink = {sinkFrame, sinkTrace};
+const NetDiagSink kSinkNoTrace = {sinkFrame, nullptr};
+
+void attach() {
+    const NetDiagSink* b = netDiagInstalled();
+    if (b == &kSink || b == &kSinkNoTrace) return;
+    before = b;
+    // Without a trace sink before, the link formats no trace texts for us.
+    netDiagInstall(b && b->trace ? &kSink : &kSinkNoTrace);
+}
+void detach() {
+    netDiagInstall(before.load());
+    before = nullptr;
+}
 
 std::string counters(const DiagLog& log) {
     uint64_t received = 0;

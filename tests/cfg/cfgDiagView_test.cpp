@@ -67,4 +67,21 @@ TEST_F(CfgDiagView, AttachInstallsTheSinkAndDetachRemovesIt) {
     EXPECT_EQ(cfgDiagLog().count(int(CfgDiagKind::BadCrc)), 1u);
 }
 
+int eventsBefore = 0;
+void eventBefore(const CfgDiagEvent&) { ++eventsBefore; }
+
+TEST_F(CfgDiagView, ASinkInstalledBeforeKeepsBeingTold) {
+    const CfgDiagSink earlier = {eventBefore};
+    cfgDiagInstall(&earlier);
+    cfgDiagSource().attach();
+    cfgDiagSource().attach();
+    cfgDiagTell(event(CfgDiagKind::Sent));
+    cfgDiagSource().detach();
+    EXPECT_EQ(cfgDiagInstalled(), &earlier);
+    cfgDiagTell(event(CfgDiagKind::Sent));
+    cfgDiagInstall(nullptr);
+    EXPECT_EQ(cfgDiagLog().count(int(CfgDiagKind::Sent)), 1u);
+    EXPECT_EQ(eventsBefore, 2);
+}
+
 }  // namespace

@@ -133,4 +133,30 @@ TEST_F(NetDiagView, AttachInstallsTheSinkAndDetachRemovesIt) {
     EXPECT_EQ(netDiagLog().count(int(NetVerdict::BadLength)), 1u);
 }
 
+// A sink installed before (a capture, a trace) is told all along and is back
+// alone once the window closes.
+int framesBefore = 0, tracesBefore = 0;
+void frameBefore(const NetDiagFrame&) { ++framesBefore; }
+void traceBefore(const char*) { ++tracesBefore; }
+
+TEST_F(NetDiagView, ASinkInstalledBeforeKeepsBeingTold) {
+    const NetDiagSink earlier = {frameBefore, traceBefore};
+    netDiagInstall(&earlier);
+    netDiagSource().attach();
+    netDiagSource().attach();  // opened again: still one of us in the chain
+    netDiagTellFrame(frame(NetVerdict::BadCrc));
+    netDiagInstalled()->trace("text");
+    netDiagSource().detach();
+    EXPECT_EQ(netDiagInstalled(), &earlier);
+    netDiagTellFrame(frame(NetVerdict::BadCrc));
+    netDiagInstall(nullptr);
+    EXPECT_EQ(netDiagLog().count(int(NetVerdict::BadCrc)), 1u);
+    EXPECT_EQ(framesBefore, 2);
+    EXPECT_EQ(tracesBefore, 1);
+    // Without a trace sink before, the window asks for no trace texts.
+    netDiagSource().attach();
+    EXPECT_EQ(netDiagInstalled()->trace, nullptr);
+    netDiagSource().detach();
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/wineRecv.sh [--cli | --gui] [--trend-log] [RATE...]   (default rates 1000 5000 20000)
+# bench/wineRecv.sh [--cli | --gui] [--trend-log] [--diag] [RATE...]   (default rates 1000 5000 20000)
 # Receive cost of the Windows build under Wine, set against the floor: per
 # rate, bare-recv (the barest Win32 program that takes UDP datagrams: a
 # blocking recvfrom loop) and then the listening tools, harlowen-cli.exe
@@ -19,6 +19,8 @@
 # and the datagrams taken as ratios. Rate 0 shows the idle cost.
 # --trend-log: the GUI also has the first row's trend window open and its
 # event log on (to a file in build/).
+# --diag: the GUI is measured a second time in each round with its diagnostics
+# window open (tag reports not listed), as listen+diag.
 # Bounded: about WINE_RECV_SECONDS (default 20) of load per program and rate
 # once the reports flow, every process under a time-out. WINE_RECV_ROUNDS (default 1) repeats each rate's
 # programs in turn and then prints the medians. WINE_RECV_NO_BUILD=1 skips the
@@ -31,16 +33,21 @@ here=$repo/scripts
 args=("$@")
 tools=(harlowen-cli harlowen-listen)
 extras=0
+diag=0
 while [ $# -gt 0 ]; do
     case $1 in
     --cli) tools=(harlowen-cli) ;;
     --gui) tools=(harlowen-listen) ;;
     --trend-log) extras=1 ;;
+    --diag) diag=1 ;;
     *) break ;;
     esac
     shift
 done
+[ $diag = 1 ] && [[ " ${tools[*]} " == *" harlowen-listen "* ]] && tools+=(listen+diag)
 programs=(bare-recv "${tools[@]}")
+# The GUI tool, measured as it starts or with its diagnostics window open.
+is_gui() { [ "$1" = harlowen-listen ] || [ "$1" = listen+diag ]; }
 has_gui=0
 [[ " ${tools[*]} " == *" harlowen-listen "* ]] && has_gui=1
 
@@ -50,6 +57,7 @@ if [ "${HARLOWEN_IN_NETNS:-}" != 1 ] && [ "${WINE_RECV_NO_BUILD:-}" != 1 ]; then
     mkdir -p "$repo/build"
     targets=(bare-recv)
     for t in "${tools[@]}"; do
+        [ "$t" = listen+diag ] && continue
         targets+=("$t")
         [ "$t" = harlowen-listen ] && targets+=(harlowen-run-driver)
     done
@@ -158,7 +166,7 @@ wait_bound() {
 # Starts program $1 listening on port $2 and returns once it listens there.
 start_listener() {
     local program=$1 port=$2
-    if [ "$program" = harlowen-listen ]; then
+    if is_gui "$program"; then
         # The tool listens on its default port, 8800.
         timeout -k 5 $((seconds + 60)) "$WINE" "$gui" </dev/null >/dev/null 2>"$out/listener.err" 9>&- &
         listener_pid=$!
@@ -193,7 +201,7 @@ start_listener() {
 stop_listener() {
     local program=$1
     accepted="?"
-    if [ "$program" = harlowen-listen ]; then
+    if is_gui "$program"; then
         timeout 30 "$WINE" "$driver" quit 9>&- >/dev/null 2>&1 || true
         wait "$listener_pid" 2>/dev/null || true
         listener_pid=""
@@ -230,7 +238,9 @@ measure() {
         exit 1
     }
     sleep 1
-    prefix_processes "$program" >"$out/processes"
+    local exe_name=$program
+    [ "$program" = listen+diag ] && exe_name=harlowen-listen
+    prefix_processes "$exe_name" >"$out/processes"
 
     local unasked=() e0 e1 p0 s0 o0 p1 s1 o1 n0 n1 t0 t1 sent
     [ "$program" = bare-recv ] && unasked=(--unasked)
@@ -244,7 +254,7 @@ measure() {
     # program: at once for bare-recv, after the login for harlowen-cli, and
     # for harlowen-listen once the run driver's start has seen the login and
     # the first tags (none at rate 0).
-    if [ "$program" = harlowen-listen ]; then
+    if is_gui "$program"; then
         if ! timeout 60 "$WINE" "$driver" start 9>&- >/dev/null 2>"$out/driver.err" &&
             ! grep -q '^login ok' "$out/readersim.log"; then
             echo "wineRecv: the reader did not log in to $program at $rate/s (see $out)"
@@ -259,11 +269,16 @@ measure() {
             sleep 0.1
         done
     fi
-    if [ "$program" = harlowen-listen ] && [ $extras = 1 ] &&
+    if is_gui "$program" && [ $extras = 1 ] &&
         ! { timeout 30 "$WINE" "$driver" trend 0 9>&- &&
             timeout 30 "$WINE" "$driver" log "Z:${out//\//\\}\\gui-events.log" 9>&-; } \
             >/dev/null 2>>"$out/driver.err"; then
         echo "wineRecv: no trend window or event log (see $out/driver.err)"
+        exit 1
+    fi
+    if [ "$program" = listen+diag ] &&
+        ! timeout 30 "$WINE" "$driver" diag 9>&- >/dev/null 2>>"$out/driver.err"; then
+        echo "wineRecv: no diagnostics window (see $out/driver.err)"
         exit 1
     fi
     # CPU is measured over the steady part of the load: from 2 s after the
@@ -349,9 +364,9 @@ for rate in "${rates[@]}"; do
         fi
         for program in "${order[@]}"; do
             # The run driver starts the GUI tool only once tags show.
-            [ "$program" = harlowen-listen ] && [ "$rate" -eq 0 ] && continue
+            is_gui "$program" && [ "$rate" -eq 0 ] && continue
             port=$((port + 1))
-            if [ "$program" = harlowen-listen ]; then
+            if is_gui "$program"; then
                 measure "$program" "$rate" 8800
             else
                 measure "$program" "$rate" "$port"

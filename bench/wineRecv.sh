@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/wineRecv.sh [--cli | --gui] [--trend-log] [RATE...]   (default rates 1000 5000 20000)
+# bench/wineRecv.sh [--cli | --gui] [--trend-log] [--diag] [RATE...]   (default rates 1000 5000 20000)
 # Receive cost of the Windows build under Wine, set against the floor: per
 # rate, bare-recv (the barest Win32 program that takes UDP datagrams: a
 # blocking recvfrom loop) and then the listening tools, harlowen-cli.exe
@@ -19,6 +19,7 @@
 # and the datagrams taken as ratios. Rate 0 shows the idle cost.
 # --trend-log: the GUI also has the first row's trend window open and its
 # event log on (to a file in build/).
+# --diag: the GUI also has its diagnostics window open (tag reports not listed).
 # Bounded: about WINE_RECV_SECONDS (default 20) of load per program and rate
 # once the reports flow, every process under a time-out. WINE_RECV_ROUNDS (default 1) repeats each rate's
 # programs in turn and then prints the medians. WINE_RECV_NO_BUILD=1 skips the
@@ -31,11 +32,13 @@ here=$repo/scripts
 args=("$@")
 tools=(harlowen-cli harlowen-listen)
 extras=0
+diag=0
 while [ $# -gt 0 ]; do
     case $1 in
     --cli) tools=(harlowen-cli) ;;
     --gui) tools=(harlowen-listen) ;;
     --trend-log) extras=1 ;;
+    --diag) diag=1 ;;
     *) break ;;
     esac
     shift
@@ -264,6 +267,11 @@ measure() {
             timeout 30 "$WINE" "$driver" log "Z:${out//\//\\}\\gui-events.log" 9>&-; } \
             >/dev/null 2>>"$out/driver.err"; then
         echo "wineRecv: no trend window or event log (see $out/driver.err)"
+        exit 1
+    fi
+    if [ "$program" = harlowen-listen ] && [ $diag = 1 ] &&
+        ! timeout 30 "$WINE" "$driver" diag 9>&- >/dev/null 2>>"$out/driver.err"; then
+        echo "wineRecv: no diagnostics window (see $out/driver.err)"
         exit 1
     fi
     # CPU is measured over the steady part of the load: from 2 s after the

@@ -59,3 +59,7 @@
 // Profiles (items of the main window's system menu)
 #define IDM_SAVE_PROFILE 0x0130
 #define IDM_LOAD_PROFILE 0x0140
+
+// The diagnostics window (system menu); its template and controls in
+// src/common/diagWindowIds.h
+#define IDM_DIAGNOSTICS 0x0150

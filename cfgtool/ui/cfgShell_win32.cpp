@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "cfgDiagView.h"
 #include "cfgFrameThread.h"
 #include "cfgLinkEvents.h"
 #include "cfgLinkTexts.h"
@@ -16,6 +17,7 @@
 #include "cfgResourceIds.h"
 #include "cfgShellRules.h"
 #include "configRecord.h"
+#include "diagWindow_win32.h"
 #include "guiBasics_win32.h"
 #include "serial.h"
 
@@ -106,6 +108,7 @@ void onCreate(HWND hwnd) {
     AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(system, MF_STRING, IDM_WAIT_LOGIN, CFG_TEXT_WAIT_LOGIN_ITEM);
     cfgProfileAddMenuItems(system);
+    AppendMenuA(system, MF_STRING, IDM_DIAGNOSTICS, "通信诊断...");
     createPage(hwnd, KIND_PORT_PAGE);
 }
 
@@ -166,6 +169,9 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 case IDM_LOAD_PROFILE:
                     cfgProfileLoad(hwnd);
                     return 0;
+                case IDM_DIAGNOSTICS:
+                    diagWindowOpen(instance, hwnd, cfgDiagSource());
+                    return 0;
             }
             break;
         case WM_INITMENUPOPUP:
@@ -209,6 +215,8 @@ int cfgShellMessageLoop() {
     // No dialog navigation: Tab does not move between a page's controls.
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        // The diagnostics window is a dialog of its own: Tab and Esc work there.
+        if (diagWindowDialogMessage(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

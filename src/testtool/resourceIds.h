@@ -63,3 +63,7 @@
 #define IDT_FIND_MARK 2
 #define IDT_EVENT_LOG 3
 #define IDT_TREND_SAMPLE 1
+
+// The diagnostics window (system menu); its template and controls in
+// src/common/diagWindowIds.h
+#define IDM_DIAGNOSTICS 0x0150

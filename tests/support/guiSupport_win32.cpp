@@ -47,7 +47,11 @@ LRESULT CALLBACK dialogHook(int code, WPARAM wParam, LPARAM lParam) {
         HWND w = reinterpret_cast<HWND>(wParam);
         char cls[16] = {};
         GetClassNameA(w, cls, sizeof cls);
-        if (std::string(cls) == "#32770") {
+        // A modeless dialog (its owner left enabled, as the diagnostics
+        // window) is part of the program, not a box to answer.
+        HWND owner = GetWindow(w, GW_OWNER);
+        const bool modeless = owner && IsWindowEnabled(owner);
+        if (std::string(cls) == "#32770" && !modeless) {
             const bool caller = GetCurrentThreadId() == watchThread;
             if (caller && watch && watch->onDialog) {
                 // Later, from inside the dialog's own loop, once it is shown.

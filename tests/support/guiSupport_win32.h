@@ -17,7 +17,8 @@ struct MessageBoxSeen {
     HWND owner;
 };
 
-// Watches the threads of the process that exist when it is made. Dialogs of
+// Watches the threads of the process that exist when it is made. Modeless
+// dialogs (their owner stays enabled) are left alone. Dialogs of
 // the watching thread go to onDialog when it is set, called from inside their
 // own loop once shown (it must close them); every other dialog is taken as a
 // message box, recorded and closed with OK (or held open, see holdBoxes).

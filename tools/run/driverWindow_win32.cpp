@@ -25,6 +25,20 @@ void DriverWindow::press(int id) const {
                         SMTO_NORMAL, 5000, &result);
 }
 
+int DriverWindow::closeDialog(const char* caption) const {
+    HWND dlg = FindWindowA("#32770", caption);
+    if (!dlg) return fail("no such dialog");
+    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    return driverWaitFor([&] { return !IsWindow(dlg); }, 5000) ? 0 : fail("the dialog stayed open");
+}
+
+int DriverWindow::openDiagnostics(UINT command) const {
+    PostMessageA(mainWindow(), WM_SYSCOMMAND, command, 0);
+    if (!driverWaitFor([] { return FindWindowA("#32770", "通信诊断") != nullptr; }, 5000))
+        return fail("no diagnostics window");
+    return 0;
+}
+
 int DriverWindow::fail(const char* why) const {
     std::fprintf(stderr, "%s: %s\n", program_, why);
     return 1;

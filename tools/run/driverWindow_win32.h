@@ -22,6 +22,11 @@ class DriverWindow {
     HWND page() const;
     // A click on a button of the page, handled before this returns (5 s bound).
     void press(int id) const;
+    // Closes the dialog of that caption as Esc does and waits for it (5 s).
+    int closeDialog(const char* caption) const;
+    // Opens the diagnostics window through the system menu's item command
+    // and waits for it (5 s bound); the exit code.
+    int openDiagnostics(UINT command) const;
     // Prints why on stderr and gives the exit code 1.
     int fail(const char* why) const;
 

@@ -1,7 +1,7 @@
 // harlowen-run-driver: moves a running test tool from outside its process
 // for scripts/run when there is no one at the screen. Commands:
 //   wait-window | start [A.B.C.D] | details | about | close DIALOG-CAPTION |
-//   find TAG | trend ROW | log FILE | export FOLDER | quit
+//   find TAG | trend ROW | log FILE | export FOLDER | diag | quit
 // Each waits for its effect within a bound and exits 0, or prints why not
 // and exits 1.
 #include <windows.h>
@@ -66,15 +66,6 @@ int about() {
         return tool.fail("no about box");
     }
     return 0;
-}
-
-int closeDialog(const char* caption) {
-    HWND dlg = FindWindowA("#32770", caption);
-    if (!dlg) return tool.fail("no such dialog");
-    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
-    return driverWaitFor([&] { return !IsWindow(dlg); }, 5000)
-               ? 0
-               : tool.fail("the dialog stayed open");
 }
 
 // The modal dialog of that caption, once it shows (5 s bound).
@@ -173,16 +164,17 @@ int exportTo(const char* folder) {
 int main(int argc, char** argv) {
     return tool.run(argc, argv,
                     "usage: wait-window | start [A.B.C.D] | details | about | close CAPTION | "
-                    "find TAG | trend ROW | log FILE | export FOLDER | quit",
+                    "find TAG | trend ROW | log FILE | export FOLDER | diag | quit",
                     [](const std::string& cmd, int argc, char** argv) {
                         if (cmd == "start") return start(argc > 2 ? argv[2] : nullptr);
                         if (cmd == "details") return details();
                         if (cmd == "about") return about();
-                        if (cmd == "close" && argc > 2) return closeDialog(argv[2]);
+                        if (cmd == "close" && argc > 2) return tool.closeDialog(argv[2]);
                         if (cmd == "find" && argc > 2) return findTag(argv[2]);
                         if (cmd == "trend" && argc > 2) return openTrend(std::atoi(argv[2]));
                         if (cmd == "log" && argc > 2) return logTo(argv[2]);
                         if (cmd == "export" && argc > 2) return exportTo(argv[2]);
+                        if (cmd == "diag") return tool.openDiagnostics(IDM_DIAGNOSTICS);
                         return tool.fail("unknown command");
                     });
 }

@@ -1,6 +1,6 @@
 // sorvanta-run-driver: moves a running sorvanta-cfg from outside its process
 // for scripts/run when there is no one at the screen. Commands:
-//   wait-window | open COMn | eye | quit
+//   wait-window | open COMn | eye | diag | close DIALOG-CAPTION | quit
 // Each waits for its effect within a bound and exits 0, or prints why not
 // and exits 1.
 #include <windows.h>
@@ -40,9 +40,12 @@ int open(const std::string& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return tool.run(argc, argv, "usage: wait-window | open COMn | eye | quit",
+    return tool.run(argc, argv,
+                    "usage: wait-window | open COMn | eye | diag | close CAPTION | quit",
                     [](const std::string& cmd, int argc, char** argv) {
                         if (cmd == "open" && argc > 2) return open(argv[2]);
+                        if (cmd == "diag") return tool.openDiagnostics(IDM_DIAGNOSTICS);
+                        if (cmd == "close" && argc > 2) return tool.closeDialog(argv[2]);
                         if (cmd == "eye") {
                             tool.press(IDC_EYE);
                             return 0;

@@ -1,6 +1,7 @@
 #include "shell_win32.h"
 
 #include "controlPage_win32.h"
+#include "diagWindow_win32.h"
 #include "guiBasics_win32.h"
 #include "resourceIds.h"
 #include "settingsFile_win32.h"
@@ -91,6 +92,8 @@ HWND shellCreateMainWindow(HINSTANCE inst, int showCommand, const ShellRole& r) 
 }
 
 void shellDispatch(HACCEL accelerators, MSG& msg) {
+    // The diagnostics window is a dialog of its own: Tab and Esc work there.
+    if (diagWindowDialogMessage(&msg)) return;
     // The tools' own keys (Ctrl+F) act from any control of the main window,
     // so they go to the main window itself rather than to the focus.
     static HACCEL tools = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDC_TOOL_ACCELERATORS));

@@ -4,13 +4,16 @@
 #include <vector>
 
 #include "controlPage_win32.h"
+#include "diagWindow_win32.h"
 #include "eventLog.h"
 #include "findDialog_win32.h"
 #include "netAnswers.h"
+#include "netDiagView.h"
 #include "netLinkState.h"
 #include "pageRules.h"
 #include "resourceIds.h"
 #include "saveDialog_win32.h"
+#include "shell_win32.h"
 #include "tagClock.h"
 #include "tagCsv.h"
 #include "tagRegistry.h"
@@ -136,6 +139,7 @@ void toolMenuAdd(HWND main) {
     AppendMenuA(menu, MF_STRING, IDM_FIND_TAG, "查找标签...\tCtrl+F");
     AppendMenuA(menu, MF_STRING, IDM_EXPORT_TAGS, "导出标签列表...");
     AppendMenuA(menu, MF_STRING, IDM_EVENT_LOG, "记录事件到文件...");
+    AppendMenuA(menu, MF_STRING, IDM_DIAGNOSTICS, "通信诊断...");
     netAnswerObserverInstall(&answerLines);
 }
 
@@ -149,6 +153,9 @@ bool toolMenuCommand(HWND main, UINT command) {
             return true;
         case IDM_EVENT_LOG:
             toggleLog(main);
+            return true;
+        case IDM_DIAGNOSTICS:
+            diagWindowOpen(shellInstance(), main, netDiagSource());
             return true;
     }
     return false;

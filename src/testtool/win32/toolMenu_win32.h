@@ -1,5 +1,6 @@
 // What both test tools add to their system menu beyond the page: find a tag
-// (also Ctrl+F), export the tag list as CSV, and the event log on or off.
+// (also Ctrl+F), export the tag list as CSV, the event log on or off, and the
+// diagnostics window.
 #pragma once
 
 #include <windows.h>

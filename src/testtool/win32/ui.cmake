@@ -21,7 +21,7 @@ set(ui_sources
 list(TRANSFORM ui_sources PREPEND ${ui}/)
 harlowen_library(testtool_ui ${ui_sources})
 target_include_directories(testtool_ui PUBLIC ${ui})
-target_link_libraries(testtool_ui PUBLIC testtool_page testtool_events common common_win32 comctl32 comdlg32 shell32)
+target_link_libraries(testtool_ui PUBLIC testtool_page testtool_events testtool_diag common common_win32 comctl32 comdlg32 shell32)
 
 # The resources of a role's window (Listen or Dial), added to a program or a
 # GUI test; windres takes none of the C++ options.
@@ -31,7 +31,8 @@ set_property(SOURCE ${TESTTOOL_RES}/testtool.rc ${TESTTOOL_RES}/pageListen.rc
   ${TESTTOOL_RES}/pageDial.rc PROPERTY INCLUDE_DIRECTORIES ${TESTTOOL_RES} ${CMAKE_CURRENT_SOURCE_DIR})
 set_property(SOURCE ${TESTTOOL_RES}/testtool.rc APPEND PROPERTY OBJECT_DEPENDS
   ${TESTTOOL_RES}/program.ico ${TESTTOOL_RES}/background.bmp
-  ${CMAKE_CURRENT_SOURCE_DIR}/resourceIds.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/resourceIds.h ${PROJECT_SOURCE_DIR}/src/common/res/diagWindow.rch
+  ${PROJECT_SOURCE_DIR}/src/common/diagWindowIds.h)
 foreach(role Listen Dial)
   set_property(SOURCE ${TESTTOOL_RES}/page${role}.rc APPEND PROPERTY OBJECT_DEPENDS
     ${TESTTOOL_RES}/tagCells.rch ${CMAKE_CURRENT_SOURCE_DIR}/resourceIds.h)

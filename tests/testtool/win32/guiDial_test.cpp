@@ -6,8 +6,11 @@
 
 #include <cstring>
 
+#include "diagProbe_win32.h"
+#include "diagWindow_win32.h"
 #include "guiFixture.h"
 #include "loginSettings.h"
+#include "netDiagView.h"
 #include "netLinkState.h"
 #include "netMessages.h"
 
@@ -35,6 +38,39 @@ TEST_F(DialPage, AddressDefaultAndStartWithoutAnyMessage) {
     gui.click(IDC_START);
     EXPECT_TRUE(gui.enabled(IDC_READER_ADDRESS));
     EXPECT_EQ(gui.text(IDC_START), "开始");
+}
+
+// A reader that refuses the login, then takes it: the diagnostics window
+// tells the refusal and shows the login's bytes without the password.
+TEST_F(DialPage, DiagnosticsTellARefusedLoginUntilTheReaderTakesIt) {
+    netDiagLog().clear();
+    SendMessageA(gui.main(), WM_SYSCOMMAND, IDM_DIAGNOSTICS, 0);
+    ASSERT_NE(diagWindowHandle(), nullptr);
+    LoopbackSocket& sock = reader->socket();
+    gui.setAddress(127, 0, 0, 1);
+    gui.click(IDC_START);
+    Datagram req;
+    ASSERT_TRUE(sock.receive(LOGIN_REQ, &req, 3000));
+    sock.send(req.from, NET_VERSION_4, LOGIN_ACK, Bytes{NET_RESULT_AUTH_FAILED});
+    const std::string refused = "读卡器拒绝登录：请检查登录设置中的设备名称和设备密码。";
+    EXPECT_TRUE(gui.waitUntil([&] { return diagShown(IDC_DIAG_ADVICE) == refused; }, 3000))
+        << diagShown(IDC_DIAG_ADVICE);
+    ASSERT_GE(diagRowCount(), 2);
+    EXPECT_EQ(diagRow(0)[3], "LOGIN_REQ");
+    EXPECT_EQ(diagRow(0)[4], std::to_string(req.bytes.size()));
+    diagSelect({0});
+    gui.pump(50);
+    const std::string hex = diagShown(IDC_DIAG_HEX);
+    EXPECT_EQ(hex.substr(0, 11), "51 4B 52 46");
+    EXPECT_EQ(hex.find("36 30 32 34 31 37"), std::string::npos) << hex;  // "602417"
+
+    gui.click(IDC_START);
+    gui.click(IDC_START);
+    ASSERT_TRUE(sock.receive(LOGIN_REQ, &req, 3000));
+    sock.send(req.from, NET_VERSION_4, LOGIN_ACK, Bytes{NET_RESULT_OK});
+    EXPECT_TRUE(gui.waitUntil([] { return netLoggedIn() == 1; }, 3000));
+    EXPECT_TRUE(gui.waitUntil([] { return diagShown(IDC_DIAG_ADVICE).empty(); }, 3000))
+        << diagShown(IDC_DIAG_ADVICE);
 }
 
 struct Login {

@@ -1,5 +1,11 @@
 // What only the listening tool's page does: its link inputs and their checks.
+#include <algorithm>
+#include <cstring>
+
+#include "diagProbe_win32.h"
+#include "diagWindow_win32.h"
 #include "guiFixture.h"
+#include "netDiagView.h"
 #include "netLinkState.h"
 #include "netMessages.h"
 #include "netSocket.h"
@@ -55,6 +61,72 @@ TEST_F(ListenPage, PortInUseIsToldAndThePageStaysStopped) {
     expectStoppedAndEditable(gui);
     // Once the port is free, Start works.
     logIn();
+}
+
+// A reader's three tries: a name the page does not know, then the right name
+// with a wrong password, then both right. The diagnostics window tells each.
+TEST_F(ListenPage, DiagnosticsTellAWrongNameThenAWrongPasswordThenTheLogin) {
+    netDiagLog().clear();
+    SendMessageA(gui.main(), WM_SYSCOMMAND, IDM_DIAGNOSTICS, 0);
+    ASSERT_NE(diagWindowHandle(), nullptr);
+    gui.click(IDC_START);
+    LoopbackSocket& sock = reader->socket();
+    const NetAddr tool{kLoopback, 8800};
+    // The tool's answer to the login (its result byte), after the digest
+    // with that password when the name was taken.
+    auto tryLogin = [&](const char* name, const char* password) {
+        sock.send(tool, NET_VERSION_4, CP_LOGIN_REQ, Bytes(name, name + strlen(name) + 1));
+        Datagram d;
+        if (!sock.receive(CP_LOGIN_ACK, &d, 3000)) return -1;
+        if (d.payload()[0] != NET_RESULT_OK) return int(d.payload()[0]);
+        uint8_t field[NET_DEV_FIELD_LEN];
+        netCopyField(field, sizeof field, password);
+        Bytes digest(NET_DIGEST_LEN);
+        netAuthDigest(d.payload().data() + 1, field, digest.data());
+        sock.send(tool, NET_VERSION_4, CP_AUTH_REQ, digest);
+        return sock.receive(CP_AUTH_ACK, &d, 3000) ? 0 : -1;
+    };
+    auto adviceIs = [&](const std::string& text) {
+        return gui.waitUntil([&] { return diagShown(IDC_DIAG_ADVICE) == text; }, 3000);
+    };
+    EXPECT_NE(tryLogin("dev009", "602417"), 0);
+    EXPECT_TRUE(adviceIs("读卡器的设备名称是“dev009”，与本机设置的设备名称不同。"))
+        << diagShown(IDC_DIAG_ADVICE);
+    EXPECT_EQ(tryLogin("dev001", "123456"), 0);
+    EXPECT_TRUE(adviceIs("读卡器的登录应答不符：读卡器的设备密码与本机设置的设备密码不同。"))
+        << diagShown(IDC_DIAG_ADVICE);
+    EXPECT_EQ(netLoggedIn(), 0);
+    gui.screenshot(diagWindowHandle(), "diagnostics");
+    EXPECT_EQ(tryLogin("dev001", "602417"), 0);
+    EXPECT_TRUE(gui.waitUntil([] { return netLoggedIn() == 1; }, 3000));
+    EXPECT_TRUE(adviceIs(""));
+    EXPECT_TRUE(gui.waitUntil(
+        [] {
+            return diagShown(IDC_DIAG_COUNTERS) ==
+                   "收到 5　接受 3　发送 5\r\n丢弃或拒绝：设备名称不符 1，设备密码不符 1";
+        },
+        3000))
+        << diagShown(IDC_DIAG_COUNTERS);
+
+    // The refusals and the login, as listed and as copied.
+    std::vector<int> rows;
+    const char* const wanted[] = {"拒绝：设备名称不符（dev009）", "拒绝：设备密码不符", "登录成功"};
+    for (const char* result : wanted) {
+        for (int r = 0; r < diagRowCount(); ++r) {
+            if (diagRow(r)[5] != result) continue;
+            EXPECT_EQ(diagRow(r)[1], "收");
+            EXPECT_EQ(diagRow(r)[2].rfind("127.0.0.1:", 0), 0u) << diagRow(r)[2];
+            rows.push_back(r);
+        }
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    diagSelect(rows);
+    diagClick(IDC_DIAG_COPY);
+    const std::string copied = clipboardText();
+    for (const char* result : wanted)
+        EXPECT_NE(copied.find(std::string("\t") + result + "\t51 4B 52 46"), std::string::npos)
+            << result;
+    EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 3);
 }
 
 // The program itself, started as its own process: closing its window while

@@ -1,0 +1,131 @@
+// The diagnostics window of both test tools, fed through the link's sink.
+#include <windows.h>
+
+#include "diagProbe_win32.h"
+#include "diagWindow_win32.h"
+#include "guiFixture.h"
+#include "netDiagView.h"
+#include "netMessages.h"
+
+namespace {
+
+const uint8_t kLogin[] = {'Q',  'K', 'R', 'F', 4,   CP_LOGIN_REQ, 0,   7, 0x12,
+                          0x34, 'R', 'E', 'A', 'D', 'E',          'R', 0};
+
+NetDiagFrame frame(NetVerdict v, uint8_t type = CP_LOGIN_REQ) {
+    NetDiagFrame f{};
+    f.timeUs = 1'700'000'000'000'000;
+    f.dir = v == NetVerdict::Sent ? NetDiagDir::Out : NetDiagDir::In;
+    f.listening = true;
+    f.peer = NetAddr{0x7F000001, 4099};
+    f.localPort = 8800;
+    f.bytes = kLogin;
+    f.len = sizeof kLogin;
+    f.type = type;
+    f.tagReport = type == CP_TAG_REPORT;
+    f.verdict = v;
+    f.name = v == NetVerdict::NameRefused ? "READER" : "";
+    return f;
+}
+
+class Diag : public GuiTest {
+  protected:
+    void SetUp() override { netDiagLog().clear(); }
+    void TearDown() override {
+        netDiagLog().setPaused(false);
+        netDiagLog().setListBulk(false);
+        GuiTest::TearDown();
+    }
+    HWND open() {
+        SendMessageA(gui.main(), WM_SYSCOMMAND, IDM_DIAGNOSTICS, 0);
+        return diagWindowHandle();
+    }
+    void tell(const NetDiagFrame& f) {
+        netDiagTellFrame(f);
+        gui.pump(DIAG_REFRESH_MS + 100);  // the window's own timer shows it
+    }
+};
+
+TEST_F(Diag, TheMenuOpensOneWindowAndItsSinkLivesWhileItIsOpen) {
+    EXPECT_EQ(systemMenuText(gui.main(), IDM_DIAGNOSTICS), "通信诊断...");
+    EXPECT_FALSE(netDiagOn());
+    HWND w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(windowText(w), "通信诊断");
+    EXPECT_EQ(GetWindow(w, GW_OWNER), gui.main());
+    EXPECT_TRUE(netDiagOn());
+    EXPECT_EQ(open(), w);
+    EXPECT_EQ(diagShown(IDC_DIAG_ADVICE), "尚未收到读卡器的任何数据。");
+    // Esc through the program's loop closes it: the window's keys reach it.
+    PostMessageA(GetDlgItem(w, IDC_DIAG_LIST), WM_KEYDOWN, VK_ESCAPE, 0);
+    gui.pump(100);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(diagWindowHandle(), nullptr);
+    EXPECT_FALSE(netDiagOn());
+}
+
+TEST_F(Diag, RefusedLoginsShowInCountersLinesAndAdviceUntilOneIsAccepted) {
+    ASSERT_NE(open(), nullptr);
+    tell(frame(NetVerdict::NameRefused));
+    tell(frame(NetVerdict::Sent, CP_LOGIN_ACK));
+    EXPECT_EQ(diagShown(IDC_DIAG_ADVICE), "读卡器的设备名称是“READER”，与本机设置的设备名称不同。");
+    tell(frame(NetVerdict::AnswerWrongDigest, CP_AUTH_REQ));
+    EXPECT_EQ(diagShown(IDC_DIAG_ADVICE),
+              "读卡器的登录应答不符：读卡器的设备密码与本机设置的设备密码不同。");
+    EXPECT_EQ(diagShown(IDC_DIAG_COUNTERS),
+              "收到 2　接受 0　发送 1\r\n丢弃或拒绝：设备名称不符 1，设备密码不符 1");
+    tell(frame(NetVerdict::LoginAccepted, CP_AUTH_REQ));
+    EXPECT_EQ(diagShown(IDC_DIAG_ADVICE), "");
+    ASSERT_EQ(diagRowCount(), 4);
+    const std::vector<std::string> first = diagRow(0);
+    EXPECT_EQ(std::vector<std::string>(first.begin() + 1, first.end()),
+              (std::vector<std::string>{"收", "127.0.0.1:4099", "CP_LOGIN_REQ", "17",
+                                        "拒绝：设备名称不符（READER）"}));
+    EXPECT_EQ(diagRow(1)[1], "发");
+    EXPECT_EQ(diagRow(3)[5], "登录成功");
+    diagSelect({0});
+    gui.pump(50);
+    EXPECT_EQ(diagShown(IDC_DIAG_HEX), "51 4B 52 46 04 20 00 07 12 34 52 45 41 44 45 52 00");
+}
+
+TEST_F(Diag, CopyPutsTheSelectedLinesOnTheClipboardInBothForms) {
+    ASSERT_NE(open(), nullptr);
+    tell(frame(NetVerdict::BadCrc));
+    tell(frame(NetVerdict::Sent, CP_LOGIN_ACK));
+    tell(frame(NetVerdict::NotLoggedIn, CP_TAG_REPORT));
+    diagSelect({0, 2});
+    diagClick(IDC_DIAG_COPY);
+    const std::string hex = "51 4B 52 46 04 20 00 07 12 34 52 45 41 44 45 52 00";
+    const std::vector<std::string> a = diagRow(0), c = diagRow(2);
+    std::string expected;
+    for (const auto* row : {&a, &c}) {
+        for (const std::string& cell : *row) expected += cell + "\t";
+        expected += hex + "\r\n";
+    }
+    EXPECT_EQ(clipboardText(), expected);
+    EXPECT_EQ(clipboardUnicode(), gbkWide(expected));
+    EXPECT_NE(expected.find("丢弃：校验错误"), std::string::npos);
+    EXPECT_NE(expected.find("丢弃：尚未登录"), std::string::npos);
+}
+
+TEST_F(Diag, PausedOrTagReportsUnaskedTheListStaysAndTheCountersCount) {
+    ASSERT_NE(open(), nullptr);
+    tell(frame(NetVerdict::Accepted, CP_TAG_REPORT));
+    EXPECT_EQ(diagRowCount(), 0);
+    CheckDlgButton(diagWindowHandle(), IDC_DIAG_TAGS, BST_CHECKED);
+    diagClick(IDC_DIAG_TAGS);
+    tell(frame(NetVerdict::Accepted, CP_TAG_REPORT));
+    EXPECT_EQ(diagRowCount(), 1);
+    diagClick(IDC_DIAG_PAUSE);
+    EXPECT_EQ(diagShown(IDC_DIAG_PAUSE), "继续");
+    tell(frame(NetVerdict::BadMagic));
+    EXPECT_EQ(diagRowCount(), 1);
+    EXPECT_EQ(diagShown(IDC_DIAG_COUNTERS), "收到 3　接受 2　发送 0\r\n丢弃或拒绝：帧头错误 1");
+    diagClick(IDC_DIAG_PAUSE);
+    EXPECT_EQ(diagShown(IDC_DIAG_PAUSE), "暂停");
+    diagClick(IDC_DIAG_CLEAR);
+    EXPECT_EQ(diagRowCount(), 0);
+    EXPECT_EQ(diagShown(IDC_DIAG_COUNTERS), "收到 0　接受 0　发送 0\r\n丢弃或拒绝：无");
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "cfgDiagView.h"
 
 #include <atomic>
+#include "cfgCapture.h"
+#include "pcapFormat.h"
 
 namespace {
 
@@ -69,7 +71,17 @@ std::string advice(const DiagLog& log) {
     return "尚未收到读卡器的任何数据。";
 }
 
-const DiagSource kSource = {&theLog, attach, detach, counters, advice};
+// The bytes with their direction header, for a capture; port events have none.
+bool captureData(const DiagEvent& e, std::vector<uint8_t>* data) {
+    CfgDiagEvent c{};
+    c.kind = CfgDiagKind(e.code);
+    c.bytes = e.bytes.data();
+    c.len = e.bytes.size();
+    return cfgCaptureRecordData(c, data);
+}
+
+const DiagSource kSource = {&theLog,    attach, detach, counters, advice, PCAP_LINKTYPE_USER0,
+                            captureData};
 
 }  // namespace
 

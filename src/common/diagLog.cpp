@@ -78,6 +78,14 @@ bool DiagLog::event(int row, DiagEvent* out) const {
     return true;
 }
 
+std::vector<DiagEvent> DiagLog::events() const {
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<DiagEvent> all;
+    all.reserve(ring_.size());
+    for (size_t i = 0; i < ring_.size(); ++i) all.push_back(ring_[(first_ + i) % ring_.size()]);
+    return all;
+}
+
 uint64_t DiagLog::count(int code) const {
     std::lock_guard<std::mutex> g(lock_);
     return code >= 0 && code < DIAG_MAX_CODES ? counts_[code] : 0;

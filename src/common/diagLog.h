@@ -70,6 +70,8 @@ class DiagLog {
     int size() const;
     // Copy of the event at row i (0 the oldest); false when there is none.
     bool event(int row, DiagEvent* out) const;
+    // Copies of every event listed, the oldest first.
+    std::vector<DiagEvent> events() const;
     uint64_t count(int code) const;
     std::string advice() const;
 
@@ -112,4 +114,8 @@ struct DiagSource {
     void (*detach)();
     std::string (*counters)(const DiagLog& log);
     std::string (*advice)(const DiagLog& log);
+    // A capture of the log: its link type, and an event's record data
+    // (false: the event has none, e.g. a port opened).
+    uint32_t captureLinkType;
+    bool (*captureData)(const DiagEvent& e, std::vector<uint8_t>* data);
 };

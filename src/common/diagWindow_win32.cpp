@@ -2,10 +2,14 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "diagCapture.h"
 #include "guiBasics_win32.h"
+#include "saveDialog_win32.h"
+#include "textCode.h"
 
 namespace {
 
@@ -31,6 +35,7 @@ const Anchor kAnchors[] = {
     {IDC_DIAG_LIST, true, true, false},      {IDC_DIAG_HEX, true, false, true},
     {IDC_DIAG_PAUSE, false, false, true},    {IDC_DIAG_CLEAR, false, false, true},
     {IDC_DIAG_COPY, false, false, true},     {IDC_DIAG_TAGS, false, false, true},
+    {IDC_DIAG_SAVE, false, false, true},
 };
 constexpr int kAnchorCount = int(sizeof kAnchors / sizeof kAnchors[0]);
 
@@ -135,6 +140,22 @@ void copySelected() {
     CloseClipboard();
 }
 
+// The events the log holds, as a capture of the link.
+void saveCapture() {
+    const int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    std::string path;
+    if (!saveDialogAsk(w.hwnd, "保存抓包", "抓包文件 (*.pcap)\0*.pcap\0所有文件 (*.*)\0*.*\0",
+                       diagCaptureName(nowUs), false, &path))
+        return;
+    std::string error;
+    if (!diagCaptureSave(*w.source, textPath(path), &error)) {
+        const std::string text = "保存失败：" + path + "\n" + textFromUtf8(error);
+        MessageBoxA(w.hwnd, text.c_str(), "通信诊断", MB_OK | MB_ICONERROR);
+    }
+}
+
 void fillCell(NMLVDISPINFOA* d) {
     if (!(d->item.mask & LVIF_TEXT) || !d->item.pszText || d->item.cchTextMax <= 0) return;
     const int row = d->item.iItem, col = d->item.iSubItem;
@@ -204,6 +225,9 @@ void onCommand(int id) {
             break;
         case IDC_DIAG_COPY:
             copySelected();
+            break;
+        case IDC_DIAG_SAVE:
+            saveCapture();
             break;
         case IDC_DIAG_TAGS:
             log.setListBulk(IsDlgButtonChecked(w.hwnd, IDC_DIAG_TAGS) == BST_CHECKED);

@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "netCapture.h"
 #include "netMessages.h"
+#include "pcapFormat.h"
 
 namespace {
 
@@ -119,7 +121,20 @@ std::string advice(const DiagLog& log) {
     return "尚未收到读卡器的任何数据。";
 }
 
-const DiagSource kSource = {&theLog, attach, detach, counters, advice};
+// The datagram as it travelled, for a capture.
+bool captureData(const DiagEvent& e, std::vector<uint8_t>* data) {
+    NetDiagFrame f{};
+    f.dir = e.dir == DiagDir::In ? NetDiagDir::In : NetDiagDir::Out;
+    f.peer = NetAddr{e.peerIp, e.peerPort};
+    f.localPort = e.localPort;
+    f.bytes = e.bytes.data();
+    f.len = e.bytes.size();
+    *data = netCapturePacket(f, netCaptureToolIp(e.peerIp));
+    return true;
+}
+
+const DiagSource kSource = {&theLog,    attach, detach, counters, advice, PCAP_LINKTYPE_IPV4,
+                            captureData};
 
 }  // namespace
 

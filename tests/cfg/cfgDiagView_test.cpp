@@ -1,6 +1,13 @@
 #include "cfgDiagView.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "diagCapture.h"
+#include "fileText.h"
+#include "pcapFormat.h"
 
 namespace {
 
@@ -82,6 +89,34 @@ TEST_F(CfgDiagView, ASinkInstalledBeforeKeepsBeingTold) {
     cfgDiagInstall(nullptr);
     EXPECT_EQ(cfgDiagLog().count(int(CfgDiagKind::Sent)), 1u);
     EXPECT_EQ(eventsBefore, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CfgDiagView, SavedCaptureHoldsTheFramesWithTheirDirection) {
+    cfgDiagViewTake(event(CfgDiagKind::PortOpened, nullptr, 0));
+    cfgDiagViewTake(event(CfgDiagKind::Sent));
+    cfgDiagViewTake(event(CfgDiagKind::BadCrc));
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("cfgdiag-" + std::to_string(getpid()) + ".pcap");
+    std::string error;
+    ASSERT_TRUE(diagCaptureSave(cfgDiagSource(), file, &error)) << error;
+    const std::string bytes = fileText(file);
+    std::filesystem::remove(file);
+    uint32_t link = 0;
+    std::vector<PcapPacket> packets;
+    ASSERT_TRUE(pcapParse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &link,
+                          &packets, &error));
+    EXPECT_EQ(link, PCAP_LINKTYPE_USER0);
+    ASSERT_EQ(packets.size(), 2u) << "the port's events are not written";
+    std::vector<uint8_t> sent{0, 0, 0, 0}, bad{1, 1, 0, 0};
+    sent.insert(sent.end(), kFrame, kFrame + sizeof kFrame);
+    bad.insert(bad.end(), kFrame, kFrame + sizeof kFrame);
+    EXPECT_EQ(packets[0].data, sent);
+    EXPECT_EQ(packets[1].data, bad);
+    EXPECT_EQ(packets[1].timeUs, 2'000'000);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include "netDiagView.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "diagCapture.h"
+#include "fileText.h"
 #include "netMessages.h"
+#include "pcapFormat.h"
 
 namespace {
 
@@ -157,6 +163,50 @@ TEST_F(NetDiagView, ASinkInstalledBeforeKeepsBeingTold) {
     netDiagSource().attach();
     EXPECT_EQ(netDiagInstalled()->trace, nullptr);
     netDiagSource().detach();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetDiagView, SavedCaptureHoldsTheListedDatagramsAsTheyTravelled) {
+    netDiagViewTake(frame(NetVerdict::BadCrc));
+    netDiagViewTake(frame(NetVerdict::Accepted, CP_TAG_REPORT));  // counted, not listed
+    netDiagViewTake(frame(NetVerdict::Sent, CP_LOGIN_ACK, kOther));
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("netdiag-" + std::to_string(getpid()) + ".pcap");
+    std::string error;
+    ASSERT_TRUE(diagCaptureSave(netDiagSource(), file, &error)) << error;
+    const std::string bytes = fileText(file);
+    std::filesystem::remove(file);
+    uint32_t link = 0;
+    std::vector<PcapPacket> packets;
+    ASSERT_TRUE(pcapParse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &link,
+                          &packets, &error));
+    EXPECT_EQ(link, PCAP_LINKTYPE_IPV4);
+    ASSERT_EQ(packets.size(), 2u);
+    struct {
+        uint32_t src;
+        uint16_t srcPort;
+        uint32_t dst;
+        uint16_t dstPort;
+    } want[] = {{kReader.ip, kReader.port, 0x7F000001, 8800},
+                {0x7F000001, 8800, kOther.ip, kOther.port}};
+    for (size_t i = 0; i < 2; ++i) {
+        uint32_t src = 0, dst = 0;
+        uint16_t sp = 0, dp = 0;
+        const uint8_t* payload = nullptr;
+        size_t n = 0;
+        ASSERT_TRUE(pcapIpv4UdpParse(packets[i].data.data(), packets[i].data.size(), &src, &sp,
+                                     &dst, &dp, &payload, &n));
+        EXPECT_EQ(packets[i].timeUs, 1'000'000);
+        EXPECT_EQ(src, want[i].src) << i;
+        EXPECT_EQ(sp, want[i].srcPort) << i;
+        EXPECT_EQ(dst, want[i].dst) << i;
+        EXPECT_EQ(dp, want[i].dstPort) << i;
+        EXPECT_EQ(std::vector<uint8_t>(payload, payload + n),
+                  std::vector<uint8_t>(kFrame, kFrame + sizeof kFrame));
+    }
 }
 
 }  // namespace

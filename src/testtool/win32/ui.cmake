@@ -12,7 +12,6 @@ set(ui_sources
   roleUiDial_win32.cpp
   loginDialog_win32.cpp
   findDialog_win32.cpp
-  saveDialog_win32.cpp
   toolMenu_win32.cpp
   trendWindow_win32.cpp
   gbkDraw_win32.cpp

@@ -1,11 +1,16 @@
 // The diagnostics window of both test tools, fed through the link's sink.
 #include <windows.h>
 
+#include <string>
+
 #include "diagProbe_win32.h"
 #include "diagWindow_win32.h"
+#include "fileText.h"
 #include "guiFixture.h"
 #include "netDiagView.h"
 #include "netMessages.h"
+#include "pcapFormat.h"
+#include "saveDialog_win32.h"
 
 namespace {
 
@@ -127,6 +132,50 @@ TEST_F(Diag, PausedOrTagReportsUnaskedTheListStaysAndTheCountersCount) {
     diagClick(IDC_DIAG_CLEAR);
     EXPECT_EQ(diagRowCount(), 0);
     EXPECT_EQ(diagShown(IDC_DIAG_COUNTERS), "收到 0　接受 0　发送 0\r\n丢弃或拒绝：无");
+}
+
+// The save dialog's answer: where the capture goes, and the name it offered.
+std::string savePath, offeredName;
+bool answerSave(const std::string& defaultName, std::string* path) {
+    offeredName = defaultName;
+    *path = savePath;
+    return true;
+}
+
+TEST_F(Diag, SaveCaptureWritesTheListedDatagramsAsIpv4) {
+    ASSERT_NE(open(), nullptr);
+    tell(frame(NetVerdict::NameRefused));
+    tell(frame(NetVerdict::Sent, CP_LOGIN_ACK));
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    savePath = std::string(dir) + "diag-save-test.pcap";
+    DeleteFileA(savePath.c_str());
+    saveDialogSetAnswer(answerSave);
+    diagClick(IDC_DIAG_SAVE);
+    saveDialogSetAnswer(nullptr);
+    EXPECT_EQ(offeredName.rfind("抓包-", 0), 0u) << offeredName;
+    EXPECT_EQ(offeredName.size(), std::string("抓包-20231114-221320.pcap").size()) << offeredName;
+
+    const std::string bytes = fileText(savePath);
+    DeleteFileA(savePath.c_str());
+    uint32_t link = 0;
+    std::vector<PcapPacket> packets;
+    std::string error;
+    ASSERT_TRUE(pcapParse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &link,
+                          &packets, &error))
+        << error;
+    EXPECT_EQ(link, PCAP_LINKTYPE_IPV4);
+    ASSERT_EQ(packets.size(), 2u);
+    uint32_t src = 0, dst = 0;
+    uint16_t sp = 0, dp = 0;
+    const uint8_t* payload = nullptr;
+    size_t n = 0;
+    ASSERT_TRUE(pcapIpv4UdpParse(packets[1].data.data(), packets[1].data.size(), &src, &sp, &dst,
+                                 &dp, &payload, &n));
+    EXPECT_EQ(sp, 8800);
+    EXPECT_EQ(dp, 4099);
+    EXPECT_EQ(std::string(payload, payload + n), std::string(kLogin, kLogin + sizeof kLogin));
+    EXPECT_EQ(packets[0].timeUs, 1'700'000'000'000'000);
 }
 
 }  // namespace

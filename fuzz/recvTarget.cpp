@@ -67,12 +67,12 @@ void traceSink(const char* text) {
     if (show) std::fputs(text, stderr);
 }
 
-// Every datagram's event: a known verdict, its bytes, a printable name.
+// Every datagram's event: a known verdict, its bytes, a name without control bytes.
 void frameCheck(const NetDiagFrame& f) {
     FUZZ_CHECK(int(f.verdict) < NET_VERDICT_COUNT);
     FUZZ_CHECK(f.len <= NET_RX_BUF_LEN && (f.len == 0 || f.bytes));
     FUZZ_CHECK(f.name != nullptr);
-    for (const char* c = f.name; *c; ++c) FUZZ_CHECK(*c >= 0x20 && *c < 0x7F);
+    for (const char* c = f.name; *c; ++c) FUZZ_CHECK(uint8_t(*c) >= 0x20 && *c != 0x7F);
     FUZZ_CHECK(f.name[0] == 0 || f.verdict == NetVerdict::NameRefused);
 }
 const NetDiagSink kDiag = {frameCheck, traceSink};

@@ -52,7 +52,9 @@ struct NetDiagFrame {
     uint8_t type;    // bytes[5], 0 when shorter
     bool tagReport;  // the role's tag-report type
     NetVerdict verdict;
-    const char* name;  // NameRefused: the device name the reader sent; else ""
+    // NameRefused: the device name the reader sent, in the reader's code page,
+    // control bytes and '\\' written as \xNN; else "".
+    const char* name;
 };
 
 struct NetDiagSink {

@@ -54,7 +54,9 @@ void printableName(const uint8_t* p, size_t len, char* out, size_t cap) {
     size_t at = 0;
     size_t i = 0;
     for (; i < len && i < kNameShown && p[i] != 0 && at + 5 < cap; ++i) {
-        if (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '\\')
+        // Bytes above 0x7F stay: they are the reader's code page, which the
+        // front ends show as text.
+        if (p[i] >= 0x20 && p[i] != 0x7F && p[i] != '\\')
             out[at++] = char(p[i]);
         else
             at += size_t(std::snprintf(out + at, cap - at, "\\x%02X", p[i]));

@@ -282,6 +282,34 @@ TEST(ConsoleTools, TraceShowsTheRefusedDeviceName) {
     EXPECT_EQ(out["bytes"], "51 4b 52 46 04 21 91 f1 00 01 02");
 }
 
+// Names typed in the terminal's code page reach the reader's link in its
+// own (GBK), and a refused one is shown as the text it is.
+TEST(ConsoleTools, ChineseDeviceNamesTravelInTheReadersCodePage) {
+    const std::string port = "18881";
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--name", "读卡器一", "--trace",
+                        "--json", "--duration", "6"});
+    ASSERT_FALSE(nextEvent(cli, "tick", 5s).is_null());
+    SpawnedProgram other({READERSIM, "connect", "--platform", "127.0.0.1:" + port, "--name",
+                          "读卡器二", "--duration", "2"});
+    EXPECT_TRUE(other.waitForLine("login refused result=2", 10s));
+    SpawnedProgram same({READERSIM, "connect", "--platform", "127.0.0.1:" + port, "--name",
+                         "读卡器一", "--duration", "2"});
+    EXPECT_TRUE(same.waitForLine("login ok", 10s));
+    std::string err;
+    EXPECT_EQ(cli.finish(10s, nullptr, &err), 0);
+    bool refused = false;
+    for (const std::string& line : linesOf(err, "\n")) {
+        const json j = json::parse(line, nullptr, false);
+        if (j.is_object() && j.value("verdict", "") == "name refused") {
+            EXPECT_EQ(j["name"], u8"读卡器二");
+            // 读 in GBK, right behind the frame header
+            EXPECT_EQ(j["bytes"].get<std::string>().substr(30, 5), "b6 c1");
+            refused = true;
+        }
+    }
+    EXPECT_TRUE(refused) << err;
+}
+
 TEST(ConsoleTools, ListeningCliRefusesABusyPort) {
     const std::string port = "18872";
     SpawnedProgram first({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "10"});

@@ -11,6 +11,7 @@
 #include "netListen.h"
 #include "netReports.h"
 #include "tagRegistry.h"
+#include "textCode.h"
 #include "toolArgs.h"
 
 namespace {
@@ -55,7 +56,8 @@ int runListen(const ListenArgs& a, CliOptions& o) {
     std::string password;
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
     if (!startUp(o, a.captureFile)) return 1;
-    switch (netServerOpen(uint16_t(a.port), a.name.c_str(), password.c_str())) {
+    switch (
+        netServerOpen(uint16_t(a.port), textToWire(a.name).c_str(), textToWire(password).c_str())) {
         case NET_OPEN_OK:
             break;
         case NET_OPEN_PORT_IN_USE:
@@ -75,7 +77,8 @@ int runDial(const DialArgs& a, CliOptions& o) {
     if (netAddrFromDotted(a.reader.c_str()) == 0xFFFFFFFF)
         return toolUsageError(PROGRAM, "--reader: " + a.reader + " is not an IPv4 address");
     if (!startUp(o, a.captureFile)) return 1;
-    netLoginSettingsSet(a.user.c_str(), password.c_str());
+    // Typed in the terminal's code page; the reader holds its own.
+    netLoginSettingsSet(textToWire(a.user).c_str(), textToWire(password).c_str());
     if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
         std::fprintf(stderr, "harlowen-cli: cannot open a UDP socket\n");
         return 1;

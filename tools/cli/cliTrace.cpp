@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tagClock.h"
+#include "textCode.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ std::string cliTraceFrameText(const NetDiagFrame& f, int utcOffsetMinutes) {
     s += netVerdictName(f.verdict);
     if (f.verdict == NetVerdict::NameRefused) {
         s += " \"";
-        s += f.name;
+        s += textFromWire(f.name);
         s += '"';
     }
     s += "  ";
@@ -141,7 +142,8 @@ std::string cliTraceFrameJson(const NetDiagFrame& f, int utcOffsetMinutes) {
                         {"length", f.len},
                         {"verdict", netVerdictName(f.verdict)},
                         {"bytes", hexOf(f.bytes, f.len, "%02x")}};
-    if (f.verdict == NetVerdict::NameRefused) j["name"] = f.name;
+    if (f.verdict == NetVerdict::NameRefused)
+        j["name"] = textUtf8Escaped(textToUtf8(textFromWire(f.name)));
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

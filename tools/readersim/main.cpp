@@ -14,6 +14,7 @@
 #include "simReader.h"
 #include "simReplayLink.h"
 #include "simSerial.h"
+#include "textCode.h"
 #include "toolArgs.h"
 
 namespace {
@@ -209,6 +210,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "readersim: %s\n", secretError.c_str());
         return 2;
     }
+    // Typed in the terminal's code page; a reader holds its own.
+    cfg.name = textToWire(cfg.name);
+    cfg.loginName = textToWire(cfg.loginName);
+    cfg.password = textToWire(cfg.password);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     if (*serial) {

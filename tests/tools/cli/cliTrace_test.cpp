@@ -70,6 +70,11 @@ TEST(CliTrace, FrameJsonCarriesEveryField) {
                        {"name", "D\\xC4"}}));
     EXPECT_FALSE(json::parse(cliTraceFrameJson(frameEvent(login, NetVerdict::Accepted), 0))
                      .contains("name"));
+    // The reader's name is in its code page (GBK 读卡器); JSON is UTF-8.
+    EXPECT_EQ(
+        json::parse(cliTraceFrameJson(
+            frameEvent(login, NetVerdict::NameRefused, "\xB6\xC1\xBF\xA8\xC6\xF7"), 0))["name"],
+        u8"读卡器");
 }
 
 TEST(CliTrace, TraceTextIsOneLineWithoutItsLineEnd) {

@@ -139,6 +139,13 @@ std::string diagTimeText(int64_t timeUs) {
         std::lock_guard<std::mutex> g(localTimeLock);
         if (const std::tm* p = std::localtime(&t)) tm = *p;
     }
+    // Windows has no local time before 1970: the time of day in UTC then.
+    if (tm.tm_mday == 0) {
+        const int64_t ofDay = (seconds % 86400 + 86400) % 86400;
+        tm.tm_hour = int(ofDay / 3600);
+        tm.tm_min = int(ofDay / 60 % 60);
+        tm.tm_sec = int(ofDay % 60);
+    }
     char text[24];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec,
                   int(us / 1000));

@@ -1,7 +1,8 @@
 #include "diagLog.h"
 
 #include <cstdio>
-#include <ctime>
+
+#include "eventTime.h"
 
 void DiagLog::add(const DiagEvent& e, const uint8_t* bytes, size_t len, DiagAdvice advice,
                   const std::string& adviceText) {
@@ -124,42 +125,21 @@ std::string DiagLog::copyText(const std::vector<int>& rows) const {
 }
 
 std::string diagTimeText(int64_t timeUs) {
-    // Floor division, so times before 1970 (a broken clock) still print.
-    int64_t seconds = timeUs / 1000000;
-    int64_t us = timeUs % 1000000;
-    if (us < 0) {
-        us += 1000000;
-        --seconds;
-    }
-    const std::time_t t = std::time_t(seconds);
-    // std::localtime shares one buffer: one caller at a time.
-    static std::mutex localTimeLock;
-    std::tm tm{};
-    {
-        std::lock_guard<std::mutex> g(localTimeLock);
-        if (const std::tm* p = std::localtime(&t)) tm = *p;
-    }
-    // Windows has no local time before 1970: the time of day in UTC then.
-    if (tm.tm_mday == 0) {
-        const int64_t ofDay = (seconds % 86400 + 86400) % 86400;
-        tm.tm_hour = int(ofDay / 3600);
-        tm.tm_min = int(ofDay / 60 % 60);
-        tm.tm_sec = int(ofDay % 60);
-    }
-    char text[24];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  int(us / 1000));
-    return text;
+    return eventTimeOfDay(timeUs, eventUtcOffsetAt(timeUs));
 }
 
 std::string diagHexText(const std::vector<uint8_t>& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
+    return diagHexText(bytes.data(), bytes.size());
+}
+
+std::string diagHexText(const uint8_t* p, size_t n, bool lower) {
+    const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
     std::string text;
-    text.reserve(bytes.size() * 3);
-    for (size_t i = 0; i < bytes.size(); ++i) {
+    text.reserve(n * 3);
+    for (size_t i = 0; i < n; ++i) {
         if (i) text += ' ';
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
+        text += digits[p[i] >> 4];
+        text += digits[p[i] & 15];
     }
     return text;
 }

@@ -102,6 +102,8 @@ class DiagLog {
 std::string diagTimeText(int64_t timeUs);
 // Bytes as "51 4B 52 46 ...".
 std::string diagHexText(const std::vector<uint8_t>& bytes);
+// The same of n bytes at p; lower: lower-case digits (the console's JSON).
+std::string diagHexText(const uint8_t* p, size_t n, bool lower = false);
 // "192.168.1.195:8800"
 std::string diagAddressText(uint32_t ip, uint16_t port);
 

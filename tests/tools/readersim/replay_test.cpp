@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -53,32 +54,10 @@ TagLine lineOf(const json& row) {
             row["extra"].get<std::string>()};
 }
 
-// Reads a tool's JSON lines until its table holds `tags` tags and the
-// substation states came (or the time is up).
-Seen watch(SpawnedProgram& cli, size_t tags, std::chrono::milliseconds within) {
-    Seen seen;
-    const auto until = std::chrono::steady_clock::now() + within;
-    std::string line;
-    while (std::chrono::steady_clock::now() < until) {
-        if (!cli.nextLine(&line, 500ms)) continue;
-        json j = json::parse(line, nullptr, false);
-        if (j.is_discarded()) continue;
-        const std::string event = j.value("event", "");
-        if (event == "substations") seen.substations = j["states"].get<std::vector<int>>();
-        if (event != "tick") continue;
-        seen.tags.clear();
-        for (const json& r : j["rows"])
-            seen.tags[r["tagId"].get<uint32_t>()] = {
-                r["substation"].get<int>(), r["state"].get<int>(),
-                r["maxRssi"].is_null() ? 0 : r["maxRssi"].get<int>(),
-                r["extra"].get<std::string>()};
-        if (seen.tags.size() >= tags && !seen.substations.empty()) break;
-    }
-    return seen;
-}
-
-// The table and substation states of the last tick line within `period`.
-Seen lastSeen(SpawnedProgram& cli, std::chrono::milliseconds period) {
+// Reads a tool's tick and substation lines into what it has seen, until
+// `period` is over or done says the wait is over.
+Seen follow(SpawnedProgram& cli, std::chrono::milliseconds period,
+            const std::function<bool(const Seen&)>& done) {
     Seen seen;
     const auto until = std::chrono::steady_clock::now() + period;
     std::string line;
@@ -91,8 +70,22 @@ Seen lastSeen(SpawnedProgram& cli, std::chrono::milliseconds period) {
         if (event != "tick") continue;
         seen.tags.clear();
         for (const json& r : j["rows"]) seen.tags[r["tagId"].get<uint32_t>()] = lineOf(r);
+        if (done && done(seen)) break;
     }
     return seen;
+}
+
+// Until the table holds `tags` tags and the substation states came (or the
+// time is up).
+Seen watch(SpawnedProgram& cli, size_t tags, std::chrono::milliseconds within) {
+    return follow(cli, within, [tags](const Seen& s) {
+        return s.tags.size() >= tags && !s.substations.empty();
+    });
+}
+
+// The table and substation states of the last tick line within `period`.
+Seen lastSeen(SpawnedProgram& cli, std::chrono::milliseconds period) {
+    return follow(cli, period, nullptr);
 }
 
 // ---- captures built here ------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "cfgCrc16.h"
 #include "cfgLinkDiag.h"
@@ -46,8 +45,7 @@ bool cfgFrameCrcOk(const uint8_t* frame, size_t frameSize) {
 }
 
 void cfgRxDropFragment() {
-    std::vector<uint8_t> dropped;
-    std::string port;
+    CfgThrownBytes dropped;
     {
         std::lock_guard<std::mutex> hold(cfgRx.lock);
         const size_t fill = size_t(cfgRx.fill.load());
@@ -57,14 +55,10 @@ void cfgRxDropFragment() {
             if (scan.what != CfgScan::Complete) break;
             kept += scan.frameSize;
         }
-        if (kept < fill && cfgDiagOn()) {
-            dropped.assign(cfgRx.data + kept, cfgRx.data + fill);
-            port = cfgRx.port;
-        }
+        dropped.take(kept);
         cfgRx.fill.store(int32_t(kept));
     }
-    if (!dropped.empty())
-        cfgLinkTellBytes(CfgDiagKind::Dropped, port, dropped.data(), dropped.size());
+    dropped.tell();
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "cfgDiag.h"
 #include "cfgFrame.h"
@@ -25,22 +24,6 @@ constexpr int kPartialWaitMs = 50;
 
 void pauseOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
-// Bytes thrown away under the receive lock, told once it is let go.
-struct Thrown {
-    std::vector<uint8_t> bytes;
-    std::string port;
-    // Keeps the buffer's bytes for the sink; call under the receive lock.
-    void take() {
-        if (!cfgDiagOn()) return;
-        bytes.assign(cfgRx.data, cfgRx.data + cfgRx.fill.load());
-        port = cfgRx.port;
-    }
-    void tell() const {
-        if (!bytes.empty())
-            cfgLinkTellBytes(CfgDiagKind::Dropped, port, bytes.data(), bytes.size());
-    }
-};
-
 // What a whole frame that came in is to the operator.
 CfgDiagKind arrivalKind(const uint8_t* frame, bool crcOk) {
     if (!crcOk) return CfgDiagKind::BadCrc;
@@ -55,14 +38,8 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
         if (pause) pause();
         if (cfgRxFill() == 0) return CfgStep::Empty;
         if (++state.idleCount < CFG_IDLE_POLLS) return CfgStep::Fragment;
-        Thrown thrown;
-        {
-            std::lock_guard<std::mutex> hold(cfgRx.lock);
-            thrown.take();
-            cfgRx.fill.store(0);
-            ++cfgRx.generation;
-        }
-        cfgRx.arrived.notify_all();
+        CfgThrownBytes thrown;
+        cfgRxClear(&thrown);
         thrown.tell();
         state.idleCount = 0;
         return CfgStep::Discarded;
@@ -73,14 +50,14 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
     size_t frameSize = 0;
     uint32_t generation = 0;
     std::string port;
-    Thrown thrown;
+    CfgThrownBytes thrown;
     {
         std::lock_guard<std::mutex> hold(cfgRx.lock);
         generation = cfgRx.generation;
         port = cfgRx.port;
         const CfgScanResult scan = cfgScanFrame(cfgRx.data, size_t(cfgRx.fill.load()), CFG_RX_SIZE);
         if (scan.what == CfgScan::BadMagic || scan.what == CfgScan::Oversized) {
-            thrown.take();
+            thrown.take(0);
             cfgRx.fill.store(0);
         } else if (scan.what != CfgScan::Complete) {
             return CfgStep::Partial;

@@ -89,3 +89,14 @@ void cfgLinkTellClosed() {
     if (!cfgDiagOn()) return;
     tellPort(CfgDiagKind::PortClosed, bufferPort());
 }
+
+void CfgThrownBytes::take(size_t from) {
+    const size_t fill = size_t(cfgRx.fill.load());
+    if (!cfgDiagOn() || from >= fill) return;
+    bytes.assign(cfgRx.data + from, cfgRx.data + fill);
+    port = cfgRx.port;
+}
+
+void CfgThrownBytes::tell() const {
+    if (!bytes.empty()) cfgLinkTellBytes(CfgDiagKind::Dropped, port, bytes.data(), bytes.size());
+}

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cfgDiag.h"
 
@@ -27,3 +28,13 @@ void cfgLinkTellOpen(const char* path, bool opened);
 
 // The open port was closed.
 void cfgLinkTellClosed();
+
+// Bytes thrown away out of the receive buffer: kept under the receive lock,
+// told as Dropped once it is let go (nothing is kept while no sink listens).
+struct CfgThrownBytes {
+    std::vector<uint8_t> bytes;
+    std::string port;
+    // The buffer's bytes from `from` to its fill; receive lock held.
+    void take(size_t from);
+    void tell() const;
+};

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "cfgLinkDiag.h"
+
 CfgRxBuffer cfgRx;
 
 void cfgRxAppend(const uint8_t* bytes, int count) {
@@ -15,9 +17,10 @@ void cfgRxAppend(const uint8_t* bytes, int count) {
     cfgRx.arrived.notify_all();
 }
 
-void cfgRxClear() {
+void cfgRxClear(CfgThrownBytes* thrown) {
     {
         std::lock_guard<std::mutex> hold(cfgRx.lock);
+        if (thrown) thrown->take(0);
         cfgRx.fill.store(0);
         ++cfgRx.generation;
     }

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+struct CfgThrownBytes;
+
 constexpr int CFG_RX_SIZE = 1024;
 
 struct CfgRxBuffer {
@@ -33,8 +35,8 @@ void cfgRxAppend(const uint8_t* bytes, int count);
 inline int32_t cfgRxFill() { return cfgRx.fill.load(); }
 
 // Discards every buffered byte: a fragment of an earlier reply never joins
-// the next one.
-void cfgRxClear();
+// the next one. thrown, when given, keeps them for the diagnostics.
+void cfgRxClear(CfgThrownBytes* thrown = nullptr);
 
 // Discards every buffered byte as cfgRxClear does and names the port the
 // bytes that follow come from; a port's open calls it.

@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@ std::vector<HWND> recorded;  // boxes recorded and still open
 std::atomic<bool> holding{false};
 // Dialogs of the watching thread waiting for onDialog.
 std::deque<HWND> pendingDialogs;
+// Dialogs handed to onDialog, so a dialog activated again is not handed twice.
+std::vector<HWND> handedDialogs;
 UINT_PTR dialogTimer = 0;
 
 bool hasInfoIcon(HWND box) {
@@ -54,9 +57,18 @@ LRESULT CALLBACK dialogHook(int code, WPARAM wParam, LPARAM lParam) {
         if (std::string(cls) == "#32770" && !modeless) {
             const bool caller = GetCurrentThreadId() == watchThread;
             if (caller && watch && watch->onDialog) {
-                // Later, from inside the dialog's own loop, once it is shown.
-                pendingDialogs.push_back(w);
-                if (!dialogTimer) dialogTimer = SetTimer(nullptr, 0, 50, runDialogHandlers);
+                // Later, from inside the dialog's own loop, once it is shown;
+                // once per dialog, though focus may come back to it.
+                std::vector<HWND> alive;
+                for (HWND h : handedDialogs)
+                    if (IsWindow(h)) alive.push_back(h);
+                handedDialogs.swap(alive);
+                if (std::find(handedDialogs.begin(), handedDialogs.end(), w) ==
+                    handedDialogs.end()) {
+                    handedDialogs.push_back(w);
+                    pendingDialogs.push_back(w);
+                    if (!dialogTimer) dialogTimer = SetTimer(nullptr, 0, 50, runDialogHandlers);
+                }
             } else {
                 MessageBoxSeen seen{windowText(w), windowText(GetDlgItem(w, 0xFFFF)),
                                     hasInfoIcon(w), caller, GetWindow(w, GW_OWNER)};

@@ -236,6 +236,41 @@ TEST(ConsoleTools, TextThatIsNotUtf8IsToldEscaped) {
     EXPECT_TRUE(fs::exists(log));
 }
 
+// On the terminal page (no --json) each answer of the reader shows on the
+// status line, and help tells the light modes and that a call repeats.
+TEST(ConsoleTools, TerminalPageShowsTheReadersAnswersAndHelp) {
+    struct {
+        const char* port;
+        bool refuse;
+        const char* call;
+        const char* sms;
+    } cases[] = {{"18884", false, "读卡器已接受呼叫", "读卡器已接受短信"},
+                 {"18885", true, "读卡器拒绝呼叫", "读卡器拒绝短信"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", c.port, "--duration", "40"}, {},
+                           true);
+        std::vector<std::string> simArgs = {
+            READERSIM, "connect", "--platform", std::string("127.0.0.1:") + c.port,
+            "--tags",  "2",       "--duration", "35"};
+        if (c.refuse) simArgs.push_back("--refuse");
+        SpawnedProgram sim(simArgs);
+        ASSERT_TRUE(sim.waitForLine("ready", 10s));
+        ASSERT_TRUE(cli.waitForLine("设备状态 已连接", 15s));
+        cli.sendLine("call 0 1001 1");
+        ASSERT_TRUE(cli.waitForLine(c.call, 5s));
+        EXPECT_NE(cli.lastLine().find("设备状态 已连接"), std::string::npos) << cli.lastLine();
+        cli.sendLine("stop");
+        cli.sendLine("sms 0 1001 5 hi");
+        EXPECT_TRUE(cli.waitForLine(c.sms, 5s));
+        cli.sendLine("help");
+        EXPECT_TRUE(cli.waitForLine("每秒重发一次，直到 stop", 5s));
+        EXPECT_TRUE(cli.waitForLine("1 绿灯+蜂鸣器", 5s));
+        cli.sendLine("quit");
+        EXPECT_EQ(cli.finish(10s, nullptr, nullptr), 0);
+    }
+}
+
 TEST(ConsoleTools, UnwritableLogIsReportedOnce) {
     SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", "18874", "--duration", "2", "--log",
                         "/nonexistent-folder/events.log"});

@@ -39,6 +39,8 @@ CliCommand cliParseCommand(const std::string& line) {
         c.verb = CliVerb::PrevPage;
     } else if (verb == "stop") {
         c.verb = CliVerb::Stop;
+    } else if (verb == "help" || verb == "h" || verb == "?") {
+        c.verb = CliVerb::Help;
     } else if (verb == "q" || verb == "quit") {
         c.verb = CliVerb::Quit;
     } else if (verb == "call") {

@@ -7,7 +7,7 @@
 
 #include "pageRules.h"
 
-enum class CliVerb { None, NextPage, PrevPage, Call, Stop, Sms, Find, Export, Quit, Unknown };
+enum class CliVerb { None, NextPage, PrevPage, Call, Stop, Sms, Find, Export, Help, Quit, Unknown };
 
 struct CliCommand {
     CliVerb verb = CliVerb::None;
@@ -21,5 +21,5 @@ struct CliCommand {
 
 // One line: "n" / "next", "p" / "prev", "call SUB TAG MODE" (MODE 0..5),
 // "stop", "sms SUB TAG NO TEXT...", "find TAG" / "find SUB TAG" (decimal),
-// "export FILE" (the rest of the line), "quit" / "q".
+// "export FILE" (the rest of the line), "help" / "h" / "?", "quit" / "q".
 CliCommand cliParseCommand(const std::string& line);

@@ -6,6 +6,7 @@
 #include "cliCapture.h"
 #include "cliPage.h"
 #include "cliSession.h"
+#include "cliTexts.h"
 #include "cliTrace.h"
 #include "netDial.h"
 #include "netListen.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     l->add_option("--name", listen.name, "device name the reader must present");
     cliAddCommonOptions(*l, listenOptions, listen.passwordFile, "device password");
     cliAddCaptureOption(*l, listen.captureFile);
+    l->footer(cliCommandHelpEnglish());
 
     DialArgs dial;
     CliOptions dialOptions;
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
     d->add_option("--user", dial.user, "login user name (at most 16 bytes)");
     cliAddCommonOptions(*d, dialOptions, dial.passwordFile, "login password");
     cliAddCaptureOption(*d, dial.captureFile);
+    d->footer(cliCommandHelpEnglish());
 
     try {
         app.parse(argc, argv);

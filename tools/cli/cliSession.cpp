@@ -14,6 +14,7 @@
 
 #include "cliCommands.h"
 #include "cliPage.h"
+#include "cliTexts.h"
 #include "cliTickJson.h"
 #include "eventLog.h"
 #include "netAnswers.h"
@@ -101,7 +102,8 @@ class AnswerQueue final : public NetAnswerObserver {
         std::lock_guard<std::mutex> g(lock_);
         answers_.push_back({a.kind, a.accepted, tagClockNow()});
     }
-    void tell(const CliOptions& o, CliLog& log) {
+    // Returns whether an answer came; the last one is on the status line.
+    bool tell(const CliOptions& o, CliLog& log) {
         std::vector<Stamped> answers;
         {
             std::lock_guard<std::mutex> g(lock_);
@@ -110,8 +112,11 @@ class AnswerQueue final : public NetAnswerObserver {
         for (const Stamped& a : answers) {
             const char* name = a.kind == NetAnswerKind::Call ? "callAnswer" : "smsAnswer";
             event(o, log, eventStamped({{"event", name}, {"accepted", a.accepted}}, a.time));
+            last_ = cliAnswerText(a.kind, a.accepted, a.time);
         }
+        return !answers.empty();
     }
+    const std::string& last() const { return last_; }
 
   private:
     struct Stamped {
@@ -121,20 +126,23 @@ class AnswerQueue final : public NetAnswerObserver {
     };
     std::mutex lock_;
     std::vector<Stamped> answers_;
+    std::string last_;  // loop thread only
 };
 
 // What a find or an export tells the terminal user below the page (the
 // terminal's code page, like the page itself).
 std::string notice;
 
-void renderPage(const std::string& title) {
+void renderPage(const std::string& title, const std::string& answer) {
     const CliPage& page = cliPage();
     std::string out = "\x1b[H\x1b[2J" + title + "\n";
     char b[256];
-    std::snprintf(b, sizeof b, "设备状态 %s   标签总数 %d   掉线个数 %d   第 %d 页\n\n",
+    std::snprintf(b, sizeof b, "设备状态 %s   标签总数 %d   掉线个数 %d   第 %d 页",
                   tagDeviceStateText(page.loggedIn), page.total, page.offline,
                   tagRegistryCounters().pageIndex + 1);
     out += b;
+    if (!answer.empty()) out += "   " + answer;
+    out += "\n\n";
     std::snprintf(b, sizeof b, "%-6s %-6s %-11s %-6s %-21s %-13s %s\n", "序号", "分站号", "卡号",
                   "欠压", "附加数据", "dB / cm", "活跃次数");
     out += b;
@@ -156,7 +164,7 @@ void renderPage(const std::string& title) {
     if (!notice.empty()) out += "\n\n" + notice;
     out +=
         "\n\nn / p: page   call SUB TAG MODE(0-5)   stop   sms SUB TAG NO TEXT   find [SUB] TAG"
-        "   export FILE   quit\n";
+        "   export FILE   help   quit\n";
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
 }
@@ -242,6 +250,13 @@ bool execute(const CliOptions& o, const CliCommand& c, TestSession& session) {
         case CliVerb::Export:
             exportTags(o, c);
             break;
+        case CliVerb::Help:
+            if (o.json)
+                emit(eventStamped({{"event", "help"}, {"text", textToUtf8(cliCommandHelp())}},
+                                  tagClockNow()));
+            else
+                notice = cliCommandHelp();
+            break;
         case CliVerb::Unknown:
             refuse(o, "unknown command");
             break;
@@ -276,7 +291,7 @@ int cliRun(const CliOptions& o) {
     std::vector<TagRow> rows;
     std::string tickLine;
     bool running = true;
-    if (!o.json) renderPage(o.title);
+    if (!o.json) renderPage(o.title, answers.last());
 
     while (running && !stopRequested) {
         toolPauseMs(20);
@@ -308,13 +323,13 @@ int cliRun(const CliOptions& o) {
             redraw = true;
         }
 
-        answers.tell(o, log);
+        if (answers.tell(o, log)) redraw = true;
         uint8_t states[NET_SUBSTATIONS];
         for (int s = 0; s < NET_SUBSTATIONS; ++s) states[s] = netSubstationState(s);
         watch.link(netLoggedIn(), states, NET_SUBSTATIONS, tagClockNow(), events);
         for (const nlohmann::json& e : events) event(o, log, e);
         events.clear();
-        if (redraw && !o.json) renderPage(o.title);
+        if (redraw && !o.json) renderPage(o.title, answers.last());
     }
     testSessionStop(session);
     netAnswerObserverInstall(nullptr);

@@ -13,6 +13,8 @@ TEST(CliCommands, ParsesAndChecksWithThePageRules) {
         {"prev", CliVerb::PrevPage, nullptr},
         {"stop", CliVerb::Stop, nullptr},
         {"quit", CliVerb::Quit, nullptr},
+        {"help", CliVerb::Help, nullptr},
+        {"?", CliVerb::Help, nullptr},
         {"dance", CliVerb::Unknown, nullptr},
         {"call", CliVerb::Call, "请输入要呼叫的标签ID"},
         {"call 3", CliVerb::Call, "请输入要呼叫的标签ID"},

@@ -28,11 +28,17 @@ function(harlowen_man_page name program)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
     COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${HARLOWEN_HELP2MAN} -DPROGRAM=${program} -DNAME=${name}
       "-DDESCRIPTION=${HARLOWEN_MAN_${name}}" -DOUT=${out} -P ${pkg}/manPage.cmake
-    DEPENDS ${ARGN} ${pkg}/manPage.cmake
+    DEPENDS ${ARGN} ${pkg}/manPage.cmake ${pkg}/man/${name}.h2m
     VERBATIM)
   add_custom_target(man_${name} ALL DEPENDS ${out}/${name}.1.gz)
   install(FILES ${out}/${name}.1.gz DESTINATION share/man/man1)
 endfunction()
+
+# The field guide as the packages carry it: without the notes that tell the
+# documentation's test how to run each example.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/field-guide.md)
+file(READ ${PROJECT_SOURCE_DIR}/docs/field-guide.md HARLOWEN_FIELD_GUIDE)
+string(REGEX REPLACE "[ ]*<!-- example:[^\n]*-->\n" "" HARLOWEN_FIELD_GUIDE "${HARLOWEN_FIELD_GUIDE}")
 
 set(CPACK_PACKAGE_NAME harlowen-tools)
 set(CPACK_PACKAGE_VENDOR "Harlowen")
@@ -48,6 +54,13 @@ if(WIN32)
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt "${text}")
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt DESTINATION .)
+  # The field guide for Notepad: a byte-order mark (it holds Chinese) and CRLF
+  # lines; configure_file ends the file with the last one.
+  string(REGEX REPLACE "\n$" "" text "${HARLOWEN_FIELD_GUIDE}")
+  string(REPLACE "\n" "\r\n" HARLOWEN_FIELD_GUIDE_CRLF "${text}")
+  configure_file(${pkg}/field-guide.txt.in ${CMAKE_BINARY_DIR}/packaging/field-guide.txt @ONLY
+    NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/field-guide.txt DESTINATION .)
   install(FILES ${HARLOWEN_DISSECTORS} DESTINATION wireshark)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME harlowen-tools-${PROJECT_VERSION}-win64)
@@ -92,6 +105,12 @@ else()
     DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog)
   add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc})
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/field-guide.md "${HARLOWEN_FIELD_GUIDE}")
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/field-guide.md.gz
+    COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/field-guide.md > ${CMAKE_BINARY_DIR}/packaging/field-guide.md.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/field-guide.md)
+  add_custom_target(package_field_guide ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/field-guide.md.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/field-guide.md.gz DESTINATION ${doc})
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -1,5 +1,6 @@
 # Makes one gzipped manual page with help2man from a program's --help, with
-# each subcommand's --help in a section of its own.
+# each subcommand's --help in a section of its own and the hand-written
+# sections of man/<command>.h2m.
 #   cmake -DHELP2MAN=... -DPROGRAM=<path> -DNAME=<command> -DDESCRIPTION=<text>
 #         -DOUT=<dir> -P manPage.cmake
 # The program is called by its name from PATH, so that its usage lines name
@@ -31,9 +32,18 @@ if(at GREATER -1)
     string(APPEND include ".SS ${s}\n.nf\n${text}.fi\n")
   endforeach()
 endif()
+if(include)
+  set(include "[SUBCOMMANDS]\n${include}")
+endif()
+# The hand-written sections: exit status, environment, files, see also.
+set(own ${CMAKE_CURRENT_LIST_DIR}/man/${NAME}.h2m)
+if(EXISTS ${own})
+  file(READ ${own} text)
+  string(APPEND include "\n${text}")
+endif()
 set(extra "")
 if(include)
-  file(WRITE ${OUT}/${NAME}.h2m "[SUBCOMMANDS]\n${include}")
+  file(WRITE ${OUT}/${NAME}.h2m "${include}")
   set(extra --include ${OUT}/${NAME}.h2m)
 endif()
 

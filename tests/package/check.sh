@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # tests/package/check.sh: checks the packages scripts/package made.
-#   the zip holds exactly the six programs and README-Windows.txt, no DLL;
+#   the zip holds exactly the six programs, README-Windows.txt and the field
+#   guide (field-guide.txt, CRLF lines), no DLL;
 #   the .deb, extracted with dpkg-deb -x into a temporary root: every console
 #   program answers --version with the package's version, the launchers
 #   answer --help and --version; harlowen-listen started from there (a fresh
 #   per-user prefix under a temporary home) shows its window with readersim
 #   beside it, inside a private network namespace, and sorvanta-cfg --port
 #   maps a pty to a COM port of that prefix and shows its window;
-#   a manual page for each command; the dissectors load as Wireshark plugins;
+#   a manual page for each command, harlowen-cli's with its commands on
+#   standard input, light modes, exit status and environment; the field guide
+#   under /usr/share/doc/harlowen-tools; the dissectors load as Wireshark plugins;
 #   lintian finds neither error nor warning in the .deb; the launchers, with stand-ins for
 #   Wine, locale and localedef, run the programs under C.UTF-8 without a
 #   locale of their own and map the --port path as given. The launcher run
@@ -228,11 +231,21 @@ fi
 # ---- the zip -------------------------------------------------------------
 zip_list() {
     local want got
-    want=$(printf "harlowen-tools-$version-win64/%s\n" README-Windows.txt harlowen-cli.exe \
-        harlowen-dial.exe harlowen-listen.exe readersim.exe sorvanta-cfg.exe sorvanta-cli.exe \
-        wireshark/harlowen.lua wireshark/sorvanta.lua)
+    want=$(printf "harlowen-tools-$version-win64/%s\n" README-Windows.txt field-guide.txt \
+        harlowen-cli.exe harlowen-dial.exe harlowen-listen.exe readersim.exe sorvanta-cfg.exe \
+        sorvanta-cli.exe wireshark/harlowen.lua wireshark/sorvanta.lua | sort)
     got=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
     [ "$got" = "$want" ] || { diff <(echo "$want") <(echo "$got"); return 1; }
+    # For Notepad: every line ends CRLF; the notes for the examples' test are gone.
+    local guide lines crlf
+    guide=$(mktemp)
+    unzip -p "$zip" "harlowen-tools-$version-win64/field-guide.txt" >"$guide"
+    lines=$(wc -l <"$guide")
+    crlf=$(grep -c $'\r$' "$guide")
+    grep -q 'When a reader does not log in' "$guide" && ! grep -q '<!-- example' "$guide" &&
+        [ "$lines" -gt 100 ] && [ "$crlf" = "$lines" ] ||
+        { echo "field-guide.txt: $crlf of $lines lines end CRLF"; rm -f "$guide"; return 1; }
+    rm -f "$guide"
 }
 zip_static() { # no program imports a DLL outside Windows' own; each has its version
     local dir rc=0 exe
@@ -288,6 +301,12 @@ layout() {
     done
     dpkg-deb -f "$deb" Depends | grep -q wine64
 }
+field_guide() { # in the package's doc folder, as dpkg -L lists it
+    local guide=/usr/share/doc/harlowen-tools/field-guide.md.gz
+    dpkg-deb -c "$deb" | grep -q " \.$guide\$" || { echo "dpkg -L would not list $guide"; return 1; }
+    zcat "$root$guide" | grep -q '^## When a reader does not log in' &&
+        ! zcat "$root$guide" | grep -q '<!-- example'
+}
 manuals() { # a page for every command, naming it and its --help's options
     local p rc=0
     for p in readersim harlowen-cli sorvanta-cli harlowen-listen harlowen-dial sorvanta-cfg; do
@@ -297,6 +316,17 @@ manuals() { # a page for every command, naming it and its --help's options
         zcat "$page" | grep -q 'version' || { echo "$p's page lacks its options"; rc=1; }
     done
     zcat "$root/usr/share/man/man1/sorvanta-cfg.1.gz" | grep -q 'port DEVICE' || { echo "sorvanta-cfg's page lacks --port"; rc=1; }
+    # What man harlowen-cli shows: the commands typed to it, the light modes,
+    # exit status, environment and files.
+    local cli
+    cli=$(MANWIDTH=100 man -l "$root/usr/share/man/man1/harlowen-cli.1.gz" 2>/dev/null)
+    for want in 'call SUB TAG MODE' 'green and red light and buzzer' 'until stop' 'EXIT STATUS' \
+        'ENVIRONMENT' 'HARLOWEN_PASSWORD' 'FILES'; do
+        grep -q "$want" <<<"$cli" || { echo "man harlowen-cli lacks \"$want\""; rc=1; }
+    done
+    for p in sorvanta-cli readersim; do
+        zcat "$root/usr/share/man/man1/$p.1.gz" | grep -q '^\.SH ENVIRONMENT' || { echo "$p's page lacks ENVIRONMENT"; rc=1; }
+    done
     return $rc
 }
 dissectors() { # the packaged dissectors load from the personal plugin folder
@@ -313,6 +343,7 @@ check "deb: --version of every program" versions
 check "deb: launchers' --help and usage errors" helps
 check "deb: layout and dependencies" layout
 check "deb: a manual page for each command" manuals
+check "deb: the field guide in /usr/share/doc/harlowen-tools" field_guide
 check "deb: the dissectors load as Wireshark plugins" dissectors
 . "$repo/scripts/wine-env.sh"
 "$repo/scripts/wine-prefix" up >/dev/null 2>&1   # the display

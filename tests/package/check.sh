@@ -303,7 +303,9 @@ layout() {
 }
 field_guide() { # in the package's doc folder, as dpkg -L lists it
     local guide=/usr/share/doc/harlowen-tools/field-guide.md.gz
-    dpkg-deb -c "$deb" | grep -q " \.$guide\$" || { echo "dpkg -L would not list $guide"; return 1; }
+    local listed
+    listed=$(dpkg-deb -c "$deb")
+    grep -q " \.$guide\$" <<<"$listed" || { echo "dpkg -L would not list $guide"; return 1; }
     zcat "$root$guide" | grep -q '^## When a reader does not log in' &&
         ! zcat "$root$guide" | grep -q '<!-- example'
 }

@@ -1,0 +1,66 @@
+// The test tool's window on a screen of the scale the run gives (96, 120, 144
+// or 192 DPI, each a run of its own): at a remembered place that the window,
+// grown with the scale, would run off, it lies within the work area, cut to
+// it where it is larger, and its page scrolls into view; the details dialog
+// stays on the screen too. The screenshots at 144 DPI are docs/'s.
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
+#include "guiFixture.h"
+#include "guiScreen_win32.h"
+#include "tagRegistry.h"
+
+namespace {
+
+RECT windowRect(HWND w) {
+    RECT rc = {};
+    GetWindowRect(w, &rc);
+    return rc;
+}
+
+TEST(Screen, WindowAtItsRememberedPlaceKeepsToTheWorkAreaAndItsPageScrollsIntoView) {
+    guiForgetSettings();
+    std::ofstream(guiSettingsFile(), std::ios::binary) << "[settings]\r\nleft=300\r\ntop=50\r\n";
+    {
+        Gui gui;
+        EXPECT_EQ(guiOutsideWorkArea(gui.main()), "") << guiScreenDpi() << " DPI";
+        EXPECT_EQ(guiPageUnreachable(gui.main(), gui.page()), "") << guiScreenDpi() << " DPI";
+        if (guiScreenDpi() == 96) {
+            // Where it fits, the window stands at its place, whole, as before.
+            const RECT r = windowRect(gui.main());
+            EXPECT_EQ(r.left, 300);
+            EXPECT_EQ(r.top, 50);
+            EXPECT_FALSE(guiScrolls(gui.main()));
+        }
+        for (const MessageBoxSeen& b : gui.takeBoxes())
+            ADD_FAILURE() << "unexpected message box: " << b.caption << " / " << b.text;
+    }
+    guiForgetSettings();
+}
+
+class ScreenPage : public GuiTest {};
+
+TEST_F(ScreenPage, PageWithTagsAndTheDetailsDialogKeepToTheWorkArea) {
+    logIn();
+    reader->sendTag(4294967295u, 33, 0x00, {}, -30);
+    reader->sendTag(513, 3, 0x61, {0x0A, 0xFF, 0x10}, -55);
+    reader->sendTag(514, 1, 0xE0, {1, 2, 3, 4, 5, 6, 7}, -8);
+    ASSERT_TRUE(gui.waitUntil([] { return tagRegistryCounters().count == 3; }, 3000));
+    gui.tick();
+    EXPECT_EQ(guiOutsideWorkArea(gui.main()), "");
+    gui.screenshot(gui.main(), "page");
+
+    std::string outside = "not opened";
+    gui.onDialog = [&](HWND dlg) {
+        outside = guiOutsideWorkArea(dlg);
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    };
+    gui.click(IDC_DETAILS);
+    gui.pump(200);
+    gui.onDialog = nullptr;
+    EXPECT_EQ(outside, "");
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // sorvanta-cfg on a screen of the scale the run gives (96, 120, 144 or 192
 // DPI, each a run of its own): the first window and each configuration page
 // lie within the work area, cut to it where they are larger with the page
-// scrolling into view, and the eye's picture grows with the button. The
+// scrolling into view, the eye's picture grows with the button, and the
+// diagnostics window keeps to the work area as well. The
 // screenshots at 144 DPI are docs/'s.
 #include <windows.h>
 
@@ -11,6 +12,7 @@
 
 #include "cfgGui_win32.h"
 #include "cfgResourceIds.h"
+#include "diagWindow_win32.h"
 #include "guiScreen_win32.h"
 
 namespace {
@@ -54,11 +56,26 @@ TEST_P(ScreenPages, WindowKeepsToTheWorkAreaThePageScrollsIntoViewTheEyeGrows) {
         EXPECT_FALSE(guiScrolls(gui.main()));
     }
 
-    // The pupil of the eye's picture, at (23, 19) of the button at 96 DPI.
+    // The pupil of the eye's picture, at (23, 19) of the button at 96 DPI;
+    // the button, low on the page, in view.
+    SendMessageA(gui.main(), WM_VSCROLL, SB_BOTTOM, 0);
     EXPECT_TRUE(isGrey(gui.pixel(IDC_EYE, scaled(23), scaled(19))));
     gui.click(IDC_EYE);
     EXPECT_TRUE(isGreen(gui.pixel(IDC_EYE, scaled(23), scaled(19))));
+    // Scrolled to its end where the window had to be cut: the apply button.
+    if (guiScrolls(gui.main()))
+        guiScreenshot(gui.main(), ("page-kind" + std::to_string(kind) + "-end").c_str());
+    SendMessageA(gui.main(), WM_VSCROLL, SB_TOP, 0);
     guiScreenshot(gui.main(), ("page-kind" + std::to_string(kind)).c_str());
+
+    if (kind == 1) {
+        SendMessageA(gui.main(), WM_SYSCOMMAND, IDM_DIAGNOSTICS, 0);
+        HWND diag = diagWindowHandle();
+        ASSERT_NE(diag, nullptr);
+        EXPECT_EQ(guiOutsideWorkArea(diag), "") << "diagnostics at " << dpi << " DPI";
+        SendMessageA(diag, WM_CLOSE, 0, 0);
+        guiPump(100);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, ScreenPages, ::testing::Values(1, 2, 3),

@@ -1,16 +1,19 @@
 // The test tool's window on a screen of the scale the run gives (96, 120, 144
 // or 192 DPI, each a run of its own): at a remembered place that the window,
 // grown with the scale, would run off, it lies within the work area, cut to
-// it where it is larger, and its page scrolls into view; the details dialog
-// stays on the screen too. The screenshots at 144 DPI are docs/'s.
+// it where it is larger, and its page scrolls into view; the details dialog,
+// a trend window and the diagnostics window stay on the screen too. The
+// screenshots at 144 DPI are docs/'s.
 #include <windows.h>
 
 #include <fstream>
 #include <string>
 
+#include "diagWindow_win32.h"
 #include "guiFixture.h"
 #include "guiScreen_win32.h"
 #include "tagRegistry.h"
+#include "trendWindow_win32.h"
 
 namespace {
 
@@ -42,7 +45,7 @@ TEST(Screen, WindowAtItsRememberedPlaceKeepsToTheWorkAreaAndItsPageScrollsIntoVi
 
 class ScreenPage : public GuiTest {};
 
-TEST_F(ScreenPage, PageWithTagsAndTheDetailsDialogKeepToTheWorkArea) {
+TEST_F(ScreenPage, PageWithTagsAndTheWindowsBesideItKeepToTheWorkArea) {
     logIn();
     reader->sendTag(4294967295u, 33, 0x00, {}, -30);
     reader->sendTag(513, 3, 0x61, {0x0A, 0xFF, 0x10}, -55);
@@ -61,6 +64,18 @@ TEST_F(ScreenPage, PageWithTagsAndTheDetailsDialogKeepToTheWorkArea) {
     gui.pump(200);
     gui.onDialog = nullptr;
     EXPECT_EQ(outside, "");
+
+    // The windows beside the page: a tag's trend and the diagnostics.
+    HWND trend = trendWindowOpen(gui.main(), 3, 513);
+    ASSERT_NE(trend, nullptr);
+    EXPECT_EQ(guiOutsideWorkArea(trend), "") << "trend";
+    SendMessageA(trend, WM_CLOSE, 0, 0);
+    SendMessageA(gui.main(), WM_SYSCOMMAND, IDM_DIAGNOSTICS, 0);
+    HWND diag = diagWindowHandle();
+    ASSERT_NE(diag, nullptr);
+    EXPECT_EQ(guiOutsideWorkArea(diag), "") << "diagnostics";
+    SendMessageA(diag, WM_CLOSE, 0, 0);
+    gui.pump(100);
 }
 
 }  // namespace

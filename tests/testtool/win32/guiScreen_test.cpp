@@ -54,6 +54,11 @@ TEST_F(ScreenPage, PageWithTagsAndTheWindowsBesideItKeepToTheWorkArea) {
     gui.tick();
     EXPECT_EQ(guiOutsideWorkArea(gui.main()), "");
     gui.screenshot(gui.main(), "page");
+    if (guiScrolls(gui.main())) {
+        for (UINT bar : {WM_HSCROLL, WM_VSCROLL}) SendMessageA(gui.main(), bar, SB_BOTTOM, 0);
+        gui.screenshot(gui.main(), "page-end");
+        for (UINT bar : {WM_HSCROLL, WM_VSCROLL}) SendMessageA(gui.main(), bar, SB_TOP, 0);
+    }
 
     std::string outside = "not opened";
     gui.onDialog = [&](HWND dlg) {

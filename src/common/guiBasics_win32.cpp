@@ -74,25 +74,30 @@ void placePage(HWND main, HWND page) {
 
 void guiPageScrollUpdate(HWND main, HWND page) {
     static bool busy = false;  // a bar shown or hidden resizes the client: no recursion
-    if (!page || busy) return;
+    if (!page || busy || IsIconic(main)) return;
     busy = true;
-    RECT pr;
+    RECT pr, c;
     GetWindowRect(page, &pr);
-    // A bar that appears narrows the client across, which may call for the
-    // other bar: a few rounds settle it.
-    for (int round = 0; round < 3; ++round) {
-        RECT c;
-        GetClientRect(main, &c);
-        SCROLLINFO si = {};
-        si.cbSize = sizeof si;
-        si.fMask = SIF_RANGE | SIF_PAGE;
-        si.nMax = int(pr.right - pr.left) - 1;
-        si.nPage = UINT(c.right - c.left);
-        SetScrollInfo(main, SB_HORZ, &si, TRUE);
-        si.nMax = int(pr.bottom - pr.top) - 1;
-        si.nPage = UINT(c.bottom - c.top);
-        SetScrollInfo(main, SB_VERT, &si, TRUE);
-    }
+    GetClientRect(main, &c);
+    const int pageW = pr.right - pr.left, pageH = pr.bottom - pr.top;
+    // The client as it would be without bars, then the bars that it needs: a
+    // bar narrows the client across, which may call for the other.
+    const LONG style = GetWindowLongA(main, GWL_STYLE);
+    const int barW = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
+    const int fullW = c.right + (style & WS_VSCROLL ? barW : 0);
+    const int fullH = c.bottom + (style & WS_HSCROLL ? barH : 0);
+    bool across = pageW > fullW, down = pageH > fullH;
+    across = across || (down && pageW > fullW - barW);
+    down = down || (across && pageH > fullH - barH);
+    SCROLLINFO si = {};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE;
+    si.nMax = pageW - 1;
+    si.nPage = UINT(across ? fullW - (down ? barW : 0) : pageW);
+    SetScrollInfo(main, SB_HORZ, &si, TRUE);
+    si.nMax = pageH - 1;
+    si.nPage = UINT(down ? fullH - (across ? barH : 0) : pageH);
+    SetScrollInfo(main, SB_VERT, &si, TRUE);
     placePage(main, page);
     busy = false;
 }

@@ -30,13 +30,23 @@ TEST(Screen, WindowAtItsRememberedPlaceKeepsToTheWorkAreaAndItsPageScrollsIntoVi
         Gui gui;
         EXPECT_EQ(guiOutsideWorkArea(gui.main()), "") << guiScreenDpi() << " DPI";
         EXPECT_EQ(guiPageUnreachable(gui.main(), gui.page()), "") << guiScreenDpi() << " DPI";
+        const RECT placed = windowRect(gui.main());
         if (guiScreenDpi() == 96) {
             // Where it fits, the window stands at its place, whole, as before.
-            const RECT r = windowRect(gui.main());
-            EXPECT_EQ(r.left, 300);
-            EXPECT_EQ(r.top, 50);
+            EXPECT_EQ(placed.left, 300);
+            EXPECT_EQ(placed.top, 50);
             EXPECT_FALSE(guiScrolls(gui.main()));
         }
+        // Minimised and back: the same window, its bars as they were.
+        const bool scrolled = guiScrolls(gui.main());
+        ShowWindow(gui.main(), SW_MINIMIZE);
+        gui.pump(100);
+        ShowWindow(gui.main(), SW_RESTORE);
+        gui.pump(100);
+        const RECT back = windowRect(gui.main());
+        EXPECT_TRUE(EqualRect(&placed, &back));
+        EXPECT_EQ(guiScrolls(gui.main()), scrolled);
+        EXPECT_EQ(guiPageUnreachable(gui.main(), gui.page()), "") << "restored";
         for (const MessageBoxSeen& b : gui.takeBoxes())
             ADD_FAILURE() << "unexpected message box: " << b.caption << " / " << b.text;
     }

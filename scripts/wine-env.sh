@@ -1,6 +1,12 @@
 # Sourced: the environment every Wine call of the project uses.
 _repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-export WINEPREFIX=${WINEPREFIX:-$_repo/build/wineprefix}
+# HARLOWEN_WINE_DPI=N runs the programs on a screen of N dots per inch (96 is
+# 100 %, 144 is 150 %), in a prefix of its own for each N (wine-settings.sh).
+if [ -n "${HARLOWEN_WINE_DPI:-}" ]; then
+    export WINEPREFIX=${WINEPREFIX:-$_repo/build/wineprefix-dpi$HARLOWEN_WINE_DPI}
+else
+    export WINEPREFIX=${WINEPREFIX:-$_repo/build/wineprefix}
+fi
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="

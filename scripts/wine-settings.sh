@@ -20,6 +20,12 @@ harlowen_wine_registry() {
         echo '"Managed"="N"'
         echo
     fi
+    # The tests' screens of other scales; a user's prefix keeps its own.
+    if [ -n "${HARLOWEN_WINE_DPI:-}" ]; then
+        echo '[HKEY_CURRENT_USER\Control Panel\Desktop]'
+        printf '"LogPixels"=dword:%08x\n' "$HARLOWEN_WINE_DPI"
+        echo
+    fi
     echo '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]'
     local name
     for name in SimSun NSimSun SimHei "Microsoft YaHei" 宋体 新宋体 黑体 微软雅黑; do

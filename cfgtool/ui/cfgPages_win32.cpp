@@ -8,6 +8,7 @@
 #include "cfgResourceIds.h"
 #include "cfgShellRules.h"
 #include "cfgShell_win32.h"
+#include "guiBasics_win32.h"
 
 namespace {
 
@@ -105,7 +106,9 @@ void drawEye(const PageWindow& page, const DRAWITEMSTRUCT& item) {
     HDC mem = CreateCompatibleDC(item.hDC);
     const bool masked = cfgEyeMasked(page.state, int(item.CtlID));
     HGDIOBJ old = SelectObject(mem, masked ? page.eyeMasked : page.eyeVisible);
-    StretchBlt(item.hDC, 11, 11, 26, 17, mem, 0, 0, 26, 17, SRCCOPY);
+    // The picture's place and size are pixels at 96 DPI, grown as the button is.
+    StretchBlt(item.hDC, guiScaled(11), guiScaled(11), guiScaled(26), guiScaled(17), mem, 0, 0, 26,
+               17, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);
 }

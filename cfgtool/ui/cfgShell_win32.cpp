@@ -88,6 +88,9 @@ void destroyCurrentPage() {
 void createPage(HWND hwnd, int kind) {
     shownKind = kind;
     cfgPageCreate(hwnd, kind);
+    // On a screen too small for the page at its scale, the window is cut to
+    // the work area and the page scrolls.
+    guiPlaceMainWindow(hwnd, currentPage.load());
 }
 
 // Back to the window's own size. From minimised, a window that was maximised
@@ -183,6 +186,14 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_SIZE:
+            guiPageScrollUpdate(hwnd, currentPage.load());
+            break;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+        case WM_MOUSEWHEEL:
+            if (guiPageScroll(hwnd, currentPage.load(), msg, wParam)) return 0;
+            break;
         case WM_DESTROY:
             RemovePropA(hwnd, PROPERTY_NAME);
             currentPage.store(nullptr);
@@ -206,6 +217,7 @@ HWND cfgShellCreateMainWindow(HINSTANCE inst, int showCommand) {
     if (!hwnd) return nullptr;
     mainWindow.store(hwnd);
     centre(hwnd);
+    guiKeepInWorkArea(hwnd);
     ShowWindow(hwnd, showCommand);
     UpdateWindow(hwnd);
     return hwnd;

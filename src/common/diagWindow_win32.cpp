@@ -309,6 +309,9 @@ HWND diagWindowOpen(HINSTANCE instance, HWND owner, const DiagSource& source) {
         w = Window{};
         return nullptr;
     }
+    // At a large scale the template outgrows a small screen; the list takes
+    // what is left.
+    guiKeepInWorkArea(hwnd);
     ShowWindow(hwnd, SW_SHOW);
     return hwnd;
 }

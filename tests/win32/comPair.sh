@@ -8,11 +8,17 @@
 # (SERIAL_TEST_PORT_DEVICE) for a second name of it, and the pair's folder, removed
 # afterwards, as SERIAL_TEST_DIR for that program's files. HARLOWEN_SHOT_DIR,
 # when set, is a folder for the program's screenshots (.bmp, turned into .png).
+# HARLOWEN_WINE_DPI, when set, runs it on a screen of that scale.
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../../scripts/wine-env.sh"
 shim=$1
 shift
+# A screen of another scale (HARLOWEN_WINE_DPI) has a prefix of its own, made
+# and started here on its first use; scripts/wine-prefix down stops it.
+if [ -n "${HARLOWEN_WINE_DPI:-}" ]; then
+    "$here/../../scripts/wine-prefix" up >/dev/null || exit 1
+fi
 
 dir=$(mktemp -d /tmp/compair-XXXXXX)
 socat "pty,raw,echo=0,link=$dir/a" "pty,raw,echo=0,link=$dir/b" </dev/null >/dev/null 2>&1 &

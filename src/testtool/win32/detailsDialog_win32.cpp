@@ -19,6 +19,9 @@ void centreOnOwner(HWND dlg) {
     const Point p =
         centredOn(owner.left, owner.top, owner.right - owner.left, owner.bottom - owner.top, w, h);
     MoveWindow(dlg, p.x, p.y, w, h, FALSE);
+    // At 200 % the template is taller than a 1024-pixel screen; the list
+    // inside is shorter than both.
+    guiKeepInWorkArea(dlg);
 }
 
 HWND createList(HWND dlg) {

@@ -46,6 +46,14 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (toolMenuTimer(hwnd, wParam)) return 0;
             break;
+        case WM_SIZE:
+            guiPageScrollUpdate(hwnd, controlPageWindow());
+            break;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+        case WM_MOUSEWHEEL:
+            if (guiPageScroll(hwnd, controlPageWindow(), msg, wParam)) return 0;
+            break;
         case WM_DESTROY: {
             toolMenuRelease(hwnd);
             mainWindow = nullptr;
@@ -86,6 +94,9 @@ HWND shellCreateMainWindow(HINSTANCE inst, int showCommand, const ShellRole& r) 
                                      CW_USEDEFAULT, 0, guiScaled(958), guiScaled(649)});
     if (!hwnd) return nullptr;
     settingsPlaceWindow(hwnd, settingsLoad(r.program));
+    // On a screen too small for the window at its scale, it is cut to the
+    // work area and the page scrolls.
+    guiPlaceMainWindow(hwnd, controlPageWindow());
     ShowWindow(hwnd, showCommand);
     UpdateWindow(hwnd);
     return hwnd;

@@ -255,6 +255,7 @@ HWND trendWindowOpen(HWND owner, int32_t substation, uint32_t tagId) {
     GetWindowRect(owner ? owner : w, &r);
     SetWindowPos(w, nullptr, r.left + guiScaled(60) + step, r.top + guiScaled(80) + step, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER);
+    guiKeepInWorkArea(w);
     ShowWindow(w, SW_SHOWNORMAL);
     return w;
 }

@@ -39,7 +39,8 @@ const Control CONTROLS[] = {
     {IDC_ANTENNA0_BAUD, 62, 52, {{76, 155}, {76, 147}, {76, 122}}},
     {IDC_ANTENNA1_BAUD, 62, 52, {{205, 155}, {205, 147}, NONE}},
     {IDC_DUAL_ANTENNA, 220, 12, {{21, 175}, {21, 167}, NONE}},
-    {IDC_DUAL_WARNING, 144, 8, {{34, 187}, {34, 179}, NONE}},
+    // 8 units wider than first drawn: its text did not fit at 125 % and above.
+    {IDC_DUAL_WARNING, 152, 8, {{34, 187}, {34, 179}, NONE}},
     {IDC_MODE, 79, 30, {{55, 214}, {55, 206}, {55, 155}}},
     {IDC_DEVICE_LABEL, 34, 8, {{19, 232}, {19, 224}, {19, 173}}},
     {IDC_DEVICE, 65, 12, {{55, 230}, {55, 222}, {55, 171}}},

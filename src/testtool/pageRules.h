@@ -36,6 +36,10 @@ constexpr size_t PAGE_NUMBER_TEXT_MAX = 19;
 constexpr size_t PAGE_NAME_TEXT_MAX = 31;
 constexpr size_t PAGE_SMS_TEXT_MAX = 109;
 
+// The listening port a text names: a whole decimal number 1..65535, blanks
+// around it allowed; 0 for any other text.
+int32_t pageListenPort(const char* text);
+
 struct StartRequest {
     uint16_t port = 0;
 };

@@ -106,14 +106,15 @@ TEST_F(ListenPage, StartRefusalChangesNothing) {
 }
 
 TEST_F(ListenPage, StartOpensTheLinkThenRuns) {
-    c.controls[IDC_LISTEN_PORT].text = "65536";  // passed as port 0
+    c.controls[IDC_LISTEN_PORT].text = " 65535";
     c.controls[IDC_DEVICE_NAME].text = std::string(40, 'n');
     startStop();
     EXPECT_TRUE(c.messages.empty());
     expectRunningNoCall();
     for (int id : kListenInputs) EXPECT_FALSE(enabled(id)) << id;
     // Registry emptied and shown after the opening.
-    EXPECT_EQ(takeLog(), (Log{"netServerOpen 0 " + std::string(31, 'n') + " 602417", kEmptyShow}));
+    EXPECT_EQ(takeLog(),
+              (Log{"netServerOpen 65535 " + std::string(31, 'n') + " 602417", kEmptyShow}));
 }
 
 TEST_F(ListenPage, PortThatDoesNotOpenKeepsThePageStopped) {

@@ -300,6 +300,54 @@ TEST_F(PortPage, ReplyOfAnUnknownKindOnAConfigurationPageShowsThePortClosed) {
     EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
 }
 
+// The engineer closes the port, plugs a WIFI reader in where an RS485 reader
+// was, and opens it again: the WIFI reader's reply brings the WIFI page, the
+// window sized for it, and Apply sends the WIFI reader a WIFI record.
+TEST_F(PortPage, ReaderOfAnotherKindOnTheSamePortGetsThePageOfItsKind) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    const HWND before = gui.page();
+    open();
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+    ASSERT_TRUE(waitForNewPage(before));
+    ASSERT_EQ(gui.pageKind(), 1);
+    const RECT rs485 = gui.windowRect();
+
+    gui.click(IDC_PORT_BUTTON);
+    gui.click(IDC_PORT_BUTTON);
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 3, 157));
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.pageKind() == 3; }, 5000));
+    EXPECT_EQ(childPages(), 1);
+    const RECT wifi = gui.windowRect();
+    EXPECT_EQ(wifi.left, rs485.left);
+    EXPECT_EQ(wifi.top, rs485.top + 270 - 260);
+    EXPECT_EQ(wifi.right - wifi.left, CFG_MAIN_WIDTH);
+    EXPECT_EQ(wifi.bottom - wifi.top, 711);
+    EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
+    for (int id : {IDC_WIFI_NAME, IDC_WIFI_PASSWORD, IDC_DHCP, IDC_APPLY})
+        EXPECT_TRUE(gui.enabled(id)) << id;
+
+    gui.click(IDC_APPLY);
+    EXPECT_EQ(peer.receive(167, 3000).size(), 167u) << "not a WIFI record";
+    ASSERT_TRUE(peer.sendAck());
+    std::vector<MessageBoxSeen> seen;
+    ASSERT_TRUE(waitForBoxes(1, seen));
+    EXPECT_EQ(seen[0].text, "配置成功");
+
+    // And back: the RS485 reader again gets the RS485 page.
+    gui.click(IDC_PORT_BUTTON);
+    gui.click(IDC_PORT_BUTTON);
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.pageKind() == 1; }, 5000));
+    const RECT again = gui.windowRect();
+    EXPECT_EQ(again.top, rs485.top);
+    EXPECT_EQ(again.bottom - again.top, 731);
+    EXPECT_EQ(childPages(), 1);
+}
+
 // COM10..COM19 sort before the pair's COM20 and up in the port list.
 constexpr int kSortsFirst = 10;
 constexpr int kSortsFirstLast = 19;

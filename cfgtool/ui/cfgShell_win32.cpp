@@ -190,6 +190,14 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_INITMENUPOPUP:
             if (HIWORD(lParam)) cfgProfileUpdateMenu(GetSystemMenu(hwnd, FALSE));
             break;
+        case WM_ERASEBKGND: {
+            // Maximised, the window is larger than its page: what the page
+            // does not cover takes the pages' face, not a white band.
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            FillRect(reinterpret_cast<HDC>(wParam), &rc, GetSysColorBrush(COLOR_3DFACE));
+            return 1;
+        }
         case WM_PAINT: {
             PAINTSTRUCT ps;
             BeginPaint(hwnd, &ps);

@@ -131,6 +131,12 @@ PageMessage pageCheckSms(const char* tag, const char* substation, const char* ms
 
 const char* tagDeviceStateText(int loggedIn) { return loggedIn ? "已连接" : "未连接"; }
 
+std::string tagPageIndicatorText(int total, int pageIndex) {
+    const int pages = total > 0 ? (total + TAG_PAGE_ROWS - 1) / TAG_PAGE_ROWS : 1;
+    const int shown = pageIndex < 0 ? 1 : pageIndex >= pages ? pages : pageIndex + 1;
+    return "第 " + std::to_string(shown) + "/" + std::to_string(pages) + " 页";
+}
+
 bool tagRowExpired(const TagRow& row) { return row.distanceCm == 0xFFFF; }
 
 void tagRowTexts(const TagRow& row, std::string texts[TAG_COLUMNS]) {

@@ -72,6 +72,9 @@ PageMessage pageCheckSms(const char* tag, const char* substation, const char* ms
 // ---- what the tag table and the details list show ----
 constexpr int TAG_COLUMNS = 7;
 const char* tagDeviceStateText(int loggedIn);  // "已连接" / "未连接"
+// "第 2/4 页": the page shown (pageIndex from 0) of the pages total records
+// fill, an empty table being one page.
+std::string tagPageIndicatorText(int total, int pageIndex);
 void tagRowTexts(const TagRow& row, std::string texts[TAG_COLUMNS]);
 bool tagRowExpired(const TagRow& row);
 // Null for state 2 (no such substation: not listed).

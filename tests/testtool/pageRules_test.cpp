@@ -96,6 +96,21 @@ RC_GTEST_PROP(PageRules, ListeningPortIsTheWholeNumberTyped, ()) {
 }
 #endif
 
+TEST(PageRules, PageIndicatorCountsTwelveRowsAPage) {
+    struct {
+        int total, pageIndex;
+        const char* text;
+    } cases[] =
+        {
+            {0, 0, "第 1/1 页"},  {12, 0, "第 1/1 页"}, {13, 1, "第 2/2 页"},
+            {48, 1, "第 2/4 页"}, {49, 4, "第 5/5 页"}, {1000, 83, "第 84/84 页"},
+            {13, 5, "第 2/2 页"},  // past the end: the last page
+        };
+    for (auto& c : cases)
+        EXPECT_EQ(tagPageIndicatorText(c.total, c.pageIndex), c.text)
+            << c.total << " " << c.pageIndex;
+}
+
 TEST(PageRules, ListeningPortThatDoesNotOpen) {
     EXPECT_FALSE(pageLinkOpenFailure(0).refused());
     for (const OpenRefusal& c : kOpenRefusals) {

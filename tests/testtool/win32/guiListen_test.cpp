@@ -129,6 +129,51 @@ TEST_F(ListenPage, DiagnosticsTellAWrongNameThenAWrongPasswordThenTheLogin) {
     EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 3);
 }
 
+// The line below the status box says what the listening link waits for and
+// why a reader's login failed.
+TEST_F(ListenPage, StatusLineTellsAWrongNameAndAWrongPasswordThenTheLogin) {
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "");
+    gui.click(IDC_START);
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "等待读卡器登录");
+    LoopbackSocket& sock = reader->socket();
+    const NetAddr tool{kLoopback, 8800};
+    auto tryLogin = [&](const char* name, const char* password) {
+        sock.send(tool, NET_VERSION_4, CP_LOGIN_REQ, Bytes(name, name + strlen(name) + 1));
+        Datagram d;
+        if (!sock.receive(CP_LOGIN_ACK, &d, 3000)) return;
+        if (d.payload()[0] != NET_RESULT_OK) return;
+        uint8_t field[NET_DEV_FIELD_LEN];
+        netCopyField(field, sizeof field, password);
+        Bytes digest(NET_DIGEST_LEN);
+        netAuthDigest(d.payload().data() + 1, field, digest.data());
+        sock.send(tool, NET_VERSION_4, CP_AUTH_REQ, digest);
+        sock.receive(CP_AUTH_ACK, &d, 3000);
+    };
+    auto lineBecomes = [&](const std::string& text) {
+        return gui.waitUntil(
+            [&] {
+                gui.tick();
+                return gui.text(IDC_LINK_STATUS) == text;
+            },
+            3000);
+    };
+    tryLogin("dev009", "602417");
+    EXPECT_TRUE(lineBecomes("设备名称不符")) << gui.text(IDC_LINK_STATUS);
+    tryLogin("dev001", "123456");
+    EXPECT_TRUE(lineBecomes("设备密码不符")) << gui.text(IDC_LINK_STATUS);
+    EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "未连接");
+    tryLogin("dev001", "602417");
+    EXPECT_TRUE(gui.waitUntil(
+        [&] {
+            gui.tick();
+            return gui.text(IDC_LINK_STATUS).rfind("已连接 ", 0) == 0;
+        },
+        3000))
+        << gui.text(IDC_LINK_STATUS);
+    gui.click(IDC_START);
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "");
+}
+
 // The program itself, started as its own process: closing its window while
 // the link runs ends it at once, with exit code 0, telling the reader nothing.
 TEST(ListenProgram, ClosedWhileRunningEndsCleanlyAndSendsNothing) {

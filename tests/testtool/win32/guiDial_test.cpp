@@ -12,6 +12,7 @@
 #include "diagProbe_win32.h"
 #include "diagWindow_win32.h"
 #include "guiFixture.h"
+#include "linkStatus.h"
 #include "loginSettings.h"
 #include "netDiagView.h"
 #include "netLinkState.h"
@@ -99,13 +100,12 @@ TEST_F(DialPage, StatusLineTellsNoAnswerFromARefusalFromTheLogin) {
     Datagram req;
     ASSERT_TRUE(sock.receive(LOGIN_REQ, &req, 3000));
     sock.send(req.from, NET_VERSION_4, LOGIN_ACK, Bytes{NET_RESULT_AUTH_FAILED});
-    EXPECT_TRUE(gui.waitUntil(
-        [&] {
-            gui.tick();
-            return gui.text(IDC_LINK_STATUS) == "登录被拒绝";
-        },
-        3000))
-        << gui.text(IDC_LINK_STATUS);
+    // Handled once the link has told it; the line shows it at the next tick
+    // (one tick sends no login again).
+    ASSERT_TRUE(gui.waitUntil(
+        [] { return linkStatusWatch().facts().refusal == NetVerdict::LoginRefused; }, 3000));
+    gui.tick();
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "登录被拒绝");
     EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "未连接");
 
     // Then takes it: connected, since the time it did.

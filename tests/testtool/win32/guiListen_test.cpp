@@ -1,10 +1,12 @@
 // What only the listening tool's page does: its link inputs and their checks.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "diagProbe_win32.h"
 #include "diagWindow_win32.h"
 #include "guiFixture.h"
+#include "linkStatus.h"
 #include "netDiagView.h"
 #include "netLinkState.h"
 #include "netMessages.h"
@@ -149,27 +151,26 @@ TEST_F(ListenPage, StatusLineTellsAWrongNameAndAWrongPasswordThenTheLogin) {
         sock.send(tool, NET_VERSION_4, CP_AUTH_REQ, digest);
         sock.receive(CP_AUTH_ACK, &d, 3000);
     };
-    auto lineBecomes = [&](const std::string& text) {
-        return gui.waitUntil(
-            [&] {
-                gui.tick();
-                return gui.text(IDC_LINK_STATUS) == text;
-            },
-            3000);
+    // The line at the tick after the link has told the verdict.
+    auto lineAfter = [&](const std::function<bool(const LinkStatusFacts&)>& told) {
+        EXPECT_TRUE(gui.waitUntil([&] { return told(linkStatusWatch().facts()); }, 3000));
+        gui.tick();
+        return gui.text(IDC_LINK_STATUS);
     };
     tryLogin("dev009", "602417");
-    EXPECT_TRUE(lineBecomes("设备名称不符")) << gui.text(IDC_LINK_STATUS);
+    EXPECT_EQ(
+        lineAfter([](const LinkStatusFacts& f) { return f.refusal == NetVerdict::NameRefused; }),
+        "设备名称不符");
     tryLogin("dev001", "123456");
-    EXPECT_TRUE(lineBecomes("设备密码不符")) << gui.text(IDC_LINK_STATUS);
+    EXPECT_EQ(lineAfter([](const LinkStatusFacts& f) {
+                  return f.refusal == NetVerdict::AnswerWrongDigest;
+              }),
+              "设备密码不符");
     EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "未连接");
     tryLogin("dev001", "602417");
-    EXPECT_TRUE(gui.waitUntil(
-        [&] {
-            gui.tick();
-            return gui.text(IDC_LINK_STATUS).rfind("已连接 ", 0) == 0;
-        },
-        3000))
-        << gui.text(IDC_LINK_STATUS);
+    ASSERT_TRUE(gui.waitUntil([] { return netLoggedIn() == 1; }, 3000));
+    const std::string line = lineAfter([](const LinkStatusFacts& f) { return f.loggedInUs != 0; });
+    EXPECT_EQ(line.rfind("已连接 ", 0), 0u) << line;
     gui.click(IDC_START);
     EXPECT_EQ(gui.text(IDC_LINK_STATUS), "");
 }

@@ -42,7 +42,7 @@
 #define IDC_PREV_PAGE 1042
 #define IDC_NEXT_PAGE 1004
 
-// Added beside the specified controls: what the link is doing, below the
+// Added beside the page's own controls: what the link is doing, below the
 // status box, and which page of the table is shown, between the page buttons.
 #define IDC_LINK_STATUS 1321
 #define IDC_PAGE_INDICATOR 1322

@@ -301,7 +301,7 @@ TEST_F(DialPage, NewLoginSettingsReachTheNextStart) {
 }
 
 // The line beside the status box follows the link's diagnostics while it
-// runs and is empty while stopped; no specified control changes for it.
+// runs and is empty while stopped; none of the page's own controls changes for it.
 TEST_F(DialPage, LinkStatusLineFollowsTheLoginsUntilStop) {
     EXPECT_EQ(c.controls[IDC_LINK_STATUS].text, "");
     startStop();

@@ -486,8 +486,8 @@ TEST_F(Page, PagingOverThirteenTags) {
 }
 
 // What the tools add to the page sits between the page buttons and below
-// the status box, clear of every specified control.
-TEST_F(PageShell, AddedLinesBesideTheSpecifiedControls) {
+// the status box, clear of every control of the page's own.
+TEST_F(PageShell, AddedLinesBesideThePagesOwnControls) {
     const int dy = dialing(gui) ? -3 : 0;
     expectAt(gui, {IDC_LINK_STATUS, 17, 244 + dy, 123, 10});
     expectAt(gui, {IDC_PAGE_INDICATOR, 302, 234, 42, 10});

@@ -215,6 +215,7 @@ void cfgPortPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link) {
 void cfgConfigPageInit(CfgPageState& s, CfgPageControls& c, CfgPageLink& link,
                        const DeviceInfo& info) {
     ++s.inits;
+    s.replyKind = info.kind;
     c.becomeCurrentPage();
     const std::vector<std::string> ports = link.listPorts();
     if (!s.listsFilled) addPorts(c, ports);
@@ -384,6 +385,10 @@ PageValues cfgPageValues(const CfgPageState& s, CfgPageControls& c) {
 }
 
 void cfgPageApply(CfgPageState& s, CfgPageControls& c, CfgPageLink& link, const WaitLogin& login) {
+    if (s.replyKind != uint32_t(s.kind)) {
+        c.message(CFG_TEXT_OTHER_KIND, nullptr);
+        return;
+    }
     const PageValues v = cfgPageValues(s, c);
     if (const char* fault = cfgCheckPage(v)) {
         c.message(fault, nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "cfgPageControls.h"
 #include "configRecord.h"
@@ -18,6 +19,7 @@ struct CfgPageState {
     bool passwordMasked = true;      // device password 1020; decides the eye picture
     bool wifiPasswordMasked = true;  // WIFI password 1011, the same for its eye
     unsigned inits = 0;              // initialisations so far
+    uint32_t replyKind = 0;          // reader kind of the reply that filled the page last
 };
 
 constexpr size_t CFG_PORT_NAME_MAX = 9;  // characters of port list 1001 a page opens

@@ -22,10 +22,13 @@ CfgReplyAction cfgReplyAction(int shownKind, uint32_t kind) {
     const bool configShown = shownKind != KIND_PORT_PAGE;
     const bool configKind = kind >= KIND_RS485 && kind <= KIND_WIFI;
     if (configShown) {
-        // The page shown stays whatever kind a later reply names; kind 0 asks
-        // for the port page again. Any reply has closed the port, so a page
-        // left as it was would claim an open port.
-        if (configKind) return CfgReplyAction::ReinitPage;
+        // Another reader on the port gets the page of its own kind: a record
+        // built on another kind's page is one that reader ignores. Kind 0
+        // asks for the port page again. Any reply has closed the port, so a
+        // page left as it was would claim an open port.
+        if (configKind)
+            return uint32_t(shownKind) == kind ? CfgReplyAction::ReinitPage
+                                               : CfgReplyAction::SwapConfigPage;
         return kind == KIND_PORT_PAGE ? CfgReplyAction::BackToPortPage
                                       : CfgReplyAction::ShowPortClosed;
     }

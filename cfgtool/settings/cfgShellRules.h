@@ -23,7 +23,8 @@ const CfgPageEntry* cfgPageEntry(uint32_t kind);
 enum class CfgReplyAction {
     FreshPortPage,     // destroy the port page, create a new one; the size stays
     GrowToConfigPage,  // destroy the port page, grow, create the kind's page
-    ReinitPage,        // re-initialise the configuration page shown
+    ReinitPage,        // re-initialise the configuration page shown: the reply is of its kind
+    SwapConfigPage,    // destroy the configuration page, resize, create the kind's page
     BackToPortPage,    // destroy the configuration page, first size again, centred, port page
     ShowPortClosed,    // the reply closed the port: the configuration page shows it closed
 };
@@ -34,7 +35,8 @@ CfgReplyAction cfgReplyAction(int shownKind, uint32_t kind);
 // The action sizes the window anew: a maximised or minimised window is
 // restored first, so that the new size is the one it keeps.
 inline bool cfgReplyResizes(CfgReplyAction a) {
-    return a == CfgReplyAction::GrowToConfigPage || a == CfgReplyAction::BackToPortPage;
+    return a == CfgReplyAction::GrowToConfigPage || a == CfgReplyAction::BackToPortPage ||
+           a == CfgReplyAction::SwapConfigPage;
 }
 
 // Left or top edge that centres an extent on the screen.

@@ -117,6 +117,7 @@ void onCreate(HWND hwnd) {
 
 void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
     shownInfo = info;
+    const int before = shownKind;
     const CfgReplyAction action = cfgReplyAction(shownKind, info.kind);
     if (cfgReplyResizes(action)) restoreNormalSize(hwnd);
     RECT r;
@@ -139,6 +140,18 @@ void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
         case CfgReplyAction::ReinitPage:
             SendMessageA(currentPage.load(), WM_INITDIALOG, 0, 0);
             break;
+        case CfgReplyAction::SwapConfigPage: {
+            // The first window's size and middle, grown again for the new kind.
+            const CfgPageEntry* from = cfgPageEntry(uint32_t(before));
+            const CfgPageEntry* to = cfgPageEntry(info.kind);
+            destroyCurrentPage();
+            SetWindowPos(hwnd, nullptr, r.left,
+                         r.top + guiScaled(from->movedUp) - guiScaled(to->movedUp), width,
+                         height - guiScaled(from->addedHeight) + guiScaled(to->addedHeight),
+                         SWP_NOZORDER | SWP_FRAMECHANGED);
+            createPage(hwnd, to->kind);
+            break;
+        }
         case CfgReplyAction::BackToPortPage:
             destroyCurrentPage();
             SetWindowPos(hwnd, nullptr, 0, 0, guiScaled(CFG_MAIN_WIDTH), guiScaled(CFG_MAIN_HEIGHT),
@@ -180,6 +193,14 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_INITMENUPOPUP:
             if (HIWORD(lParam)) cfgProfileUpdateMenu(GetSystemMenu(hwnd, FALSE));
             break;
+        case WM_ERASEBKGND: {
+            // Maximised, the window is larger than its page: what the page
+            // does not cover takes the pages' face, not a white band.
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            FillRect(reinterpret_cast<HDC>(wParam), &rc, GetSysColorBrush(COLOR_3DFACE));
+            return 1;
+        }
         case WM_PAINT: {
             PAINTSTRUCT ps;
             BeginPaint(hwnd, &ps);

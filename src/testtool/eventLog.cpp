@@ -30,6 +30,12 @@ void EventWatch::login(int loggedIn, const TagTime& now, std::vector<nlohmann::j
     }
 }
 
+void EventWatch::close(const TagTime& now, std::vector<nlohmann::json>& out) {
+    if (!loggedIn_) return;
+    loggedIn_ = 0;
+    out.push_back(eventStamped({{"event", "logout"}, {"reason", "programEnd"}}, now));
+}
+
 void EventWatch::substations(const uint8_t* states, int count, const TagTime& now,
                              std::vector<nlohmann::json>& out) {
     if (states_.size() != size_t(count)) states_.assign(size_t(count), 2);

@@ -38,6 +38,9 @@ class EventWatch {
     // ("tagsCleared" first, when there were any) and every row is told as new.
     void tags(const std::vector<TagRow>& rows, uint32_t emptied, const TagTime& now,
               std::vector<nlohmann::json>& out);
+    // The program ends: a link still logged in is told as ending with it
+    // ("logout" with "reason": "programEnd"), so the log does not stop mid-login.
+    void close(const TagTime& now, std::vector<nlohmann::json>& out);
 
   private:
     int loggedIn_ = 0;

@@ -27,6 +27,11 @@ std::string clipGbk(const std::string& text, size_t maxBytes) {
     return text.substr(0, n);
 }
 
+PageMessage loginSettingsCheck(const std::string& n) {
+    if (n.empty()) return pageRefusal("用户名不能为空");
+    return {};
+}
+
 void loginSettingsSet(const std::string& n, const std::string& p) {
     name = clipGbk(n, LOGIN_FIELD_MAX);
     password = clipGbk(p, LOGIN_FIELD_MAX);

@@ -4,11 +4,17 @@
 
 #include <string>
 
+#include "pageRules.h"
+
 constexpr size_t LOGIN_FIELD_MAX = 16;
 
 // At most maxBytes bytes of GBK text, never ending inside a two-byte
 // character.
 std::string clipGbk(const std::string& text, size_t maxBytes);
+
+// What the login settings dialog refuses before it takes the values: a
+// reader never accepts an empty user name.
+PageMessage loginSettingsCheck(const std::string& name);
 
 void loginSettingsSet(const std::string& name, const std::string& password);
 const std::string& loginSettingsName();

@@ -1,5 +1,7 @@
 #include "pageLogic.h"
 
+#include "eventTime.h"
+#include "linkStatus.h"
 #include "netReports.h"
 #include "pageLink.h"
 #include "resourceIds.h"
@@ -23,8 +25,20 @@ void enableLinkInputs(PageControls& c, const PageRole& role, bool on) {
     for (int i = 0; i < role.linkInputCount; ++i) c.enable(role.linkInputs[i], on);
 }
 
+void showLinkStatus(const PageState& s, PageControls& c, const PageRole& role) {
+    const LinkStatusFacts f = linkStatusWatch().facts();
+    const std::string text = linkStatusText(s.running, role.listening, pageLink().loggedIn(), f,
+                                            eventUtcOffsetAt(f.loggedInUs));
+    c.setText(IDC_LINK_STATUS, text.c_str());
+}
+
 void start(PageState& s, PageControls& c, const PageRole& role) {
-    if (!role.open(c)) return;
+    // Listening before the open: dialing sends its first login in it.
+    linkStatusWatch().start();
+    if (!role.open(c)) {
+        linkStatusWatch().stop();
+        return;
+    }
     enableAll(c, kCallInputs, true);
     c.enable(IDC_CALL, true);
     c.setText(IDC_CALL, "启动");
@@ -32,10 +46,13 @@ void start(PageState& s, PageControls& c, const PageRole& role) {
     enableAll(c, kSmsBox, true);
     testSessionStart(s);
     c.startTimer();
+    showLinkStatus(s, c, role);
 }
 
 void stop(PageState& s, PageControls& c, const PageRole& role) {
     testSessionStop(s);
+    linkStatusWatch().stop();
+    showLinkStatus(s, c, role);
     c.stopTimer();
     enableAll(c, kCallInputs, false);
     c.enable(IDC_CALL, false);
@@ -103,3 +120,8 @@ void pageSmsButton(PageControls& c) {
 }
 
 void pageTick(const PageState& s) { testSessionTick(s); }
+
+void pageShowLinkStatus(const PageState& s, PageControls& c, const PageRole& role) {
+    if (s.running) linkStatusWatch().keep();
+    showLinkStatus(s, c, role);
+}

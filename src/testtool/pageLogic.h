@@ -38,6 +38,7 @@ struct PageRole {
     // Checks the link inputs and opens the link; false when the page stays
     // stopped (the operator has been told why).
     bool (*open)(PageControls&);
+    bool listening;  // the role of the link, for the line that says what it does
 };
 extern const PageRole pageRoleListen;
 extern const PageRole pageRoleDial;
@@ -53,3 +54,5 @@ void pageCallButton(PageState& s, PageControls& c);
 void pageSmsButton(PageControls& c);
 // Timer 1: the session's tick.
 void pageTick(const PageState& s);
+// The line beside the status box: what the link is doing (after each tick).
+void pageShowLinkStatus(const PageState& s, PageControls& c, const PageRole& role);

@@ -60,14 +60,29 @@ int lightModeFromChecks(bool green, bool red, bool buzzer) {
     return -1;
 }
 
+int32_t pageListenPort(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    int32_t port = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+        port = port * 10 + (*p - '0');
+        if (port > 65535) return 0;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    return digits > 0 && *p == '\0' ? port : 0;
+}
+
 PageMessage pageCheckListenStart(const char* port, const char* name, const char* password,
                                  StartRequest* out) {
     if (!*port) return pageRefusal("云端端口不能为空");
-    int32_t p = pageReadSigned(port);
-    if (p < 0) return pageRefusal("云端端口格式不对");
+    // Only a port the operator can name is listened on: letters, 0 or a
+    // number past 65535 would bind a port the reader is never told.
+    const int32_t p = pageListenPort(port);
+    if (p == 0) return pageRefusal("云端端口格式不对");
     if (!*name) return pageRefusal("设备名称不能为空");
     if (!*password) return pageRefusal("设备密码不能为空");
-    out->port = uint16_t(p & 0xFFFF);
+    out->port = uint16_t(p);
     return {};
 }
 
@@ -115,6 +130,12 @@ PageMessage pageCheckSms(const char* tag, const char* substation, const char* ms
 }
 
 const char* tagDeviceStateText(int loggedIn) { return loggedIn ? "已连接" : "未连接"; }
+
+std::string tagPageIndicatorText(int total, int pageIndex) {
+    const int pages = total > 0 ? (total + TAG_PAGE_ROWS - 1) / TAG_PAGE_ROWS : 1;
+    const int shown = pageIndex < 0 ? 1 : pageIndex >= pages ? pages : pageIndex + 1;
+    return "第 " + std::to_string(shown) + "/" + std::to_string(pages) + " 页";
+}
 
 bool tagRowExpired(const TagRow& row) { return row.distanceCm == 0xFFFF; }
 

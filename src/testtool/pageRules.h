@@ -36,6 +36,10 @@ constexpr size_t PAGE_NUMBER_TEXT_MAX = 19;
 constexpr size_t PAGE_NAME_TEXT_MAX = 31;
 constexpr size_t PAGE_SMS_TEXT_MAX = 109;
 
+// The listening port a text names: a whole decimal number 1..65535, blanks
+// around it allowed; 0 for any other text.
+int32_t pageListenPort(const char* text);
+
 struct StartRequest {
     uint16_t port = 0;
 };
@@ -68,6 +72,9 @@ PageMessage pageCheckSms(const char* tag, const char* substation, const char* ms
 // ---- what the tag table and the details list show ----
 constexpr int TAG_COLUMNS = 7;
 const char* tagDeviceStateText(int loggedIn);  // "已连接" / "未连接"
+// "第 2/4 页": the page shown (pageIndex from 0) of the pages total records
+// fill, an empty table being one page.
+std::string tagPageIndicatorText(int total, int pageIndex);
 void tagRowTexts(const TagRow& row, std::string texts[TAG_COLUMNS]);
 bool tagRowExpired(const TagRow& row);
 // Null for state 2 (no such substation: not listed).

@@ -42,6 +42,11 @@
 #define IDC_PREV_PAGE 1042
 #define IDC_NEXT_PAGE 1004
 
+// Added beside the page's own controls: what the link is doing, below the
+// status box, and which page of the table is shown, between the page buttons.
+#define IDC_LINK_STATUS 1321
+#define IDC_PAGE_INDICATOR 1322
+
 #define IDT_PAGE_TICK 1
 #define IDT_DETAILS_REFRESH 1
 

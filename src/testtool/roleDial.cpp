@@ -26,4 +26,4 @@ bool open(PageControls& c) {
 
 }  // namespace
 
-const PageRole pageRoleDial = {kInputs, 1, fillDefaults, open};
+const PageRole pageRoleDial = {kInputs, 1, fillDefaults, open, false};

@@ -41,4 +41,4 @@ bool open(PageControls& c) {
 
 }  // namespace
 
-const PageRole pageRoleListen = {kInputs, 3, fillDefaults, open};
+const PageRole pageRoleListen = {kInputs, 3, fillDefaults, open, true};

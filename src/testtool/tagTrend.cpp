@@ -2,6 +2,28 @@
 
 #include <algorithm>
 
+TagTrendScale tagTrendScale(int32_t largest, int maxSteps) {
+    const int64_t most = largest < 1 ? 1 : largest;
+    if (maxSteps < 1) maxSteps = 1;
+    // The smallest round step with which maxSteps steps reach largest.
+    int64_t step = 1;
+    for (int64_t power = 1;; power *= 10) {
+        const int64_t* found = nullptr;
+        const int64_t choices[] = {power, 2 * power, 5 * power};
+        for (const int64_t& c : choices) {
+            if (c * maxSteps >= most) {
+                found = &c;
+                break;
+            }
+        }
+        if (found) {
+            step = *found;
+            break;
+        }
+    }
+    return {(most + step - 1) / step * step, step};
+}
+
 void TagTrend::add(const TagRow* row) {
     TagTrendSample s{};
     if (row) {

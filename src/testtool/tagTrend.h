@@ -21,6 +21,15 @@ struct TagTrendFigures {
     int32_t farthestCm;              // for the chart's scale
 };
 
+// A chart scale that reads at a glance: a step of 1, 2 or 5 times a power of
+// ten, and top the first multiple of it at or above the largest value, at
+// most maxSteps steps up from 0. A largest value below 1 counts as 1.
+struct TagTrendScale {
+    int64_t top;
+    int64_t step;
+};
+TagTrendScale tagTrendScale(int32_t largest, int maxSteps);
+
 class TagTrend {
   public:
     // This second's row of the tag; null when the registry has no such record

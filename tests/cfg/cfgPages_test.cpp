@@ -587,6 +587,24 @@ TEST_F(PageTest, ApplyOnAnUneditedPageSendsBackWhatTheReaderReported) {
     }
 }
 
+// A page filled from another kind's reply (another reader on the port) never
+// sends its record: that reader would ignore it and look dead.
+TEST_F(PageTest, ApplyAfterAReplyOfAnotherKindSendsNothing) {
+    for (int kind : {KIND_RS485, KIND_SINGLE_ANTENNA}) {
+        SCOPED_TRACE(kind);
+        c = FakeControls{};
+        s = CfgPageState{};
+        link = FakeLink{};
+        s.kind = kind;
+        info = reply(KIND_WIFI, recordOf(readerSettings(KIND_WIFI)));
+        cfgConfigPageInit(s, c, link, info);
+        apply();
+        EXPECT_TRUE(link.frames.empty());
+        EXPECT_EQ(messageTexts(),
+                  std::vector<std::string>{"设备类型与当前页面不符，请重新打开串口"});
+    }
+}
+
 TEST_F(PageTest, Mode0ApplyWritesTheWaitLoginAndTheTypedDeviceId) {
     configPage(KIND_RS485);
     cfgWaitLogin() = WaitLogin{"ops", "pw9"};

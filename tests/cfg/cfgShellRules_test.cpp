@@ -20,8 +20,11 @@ TEST(ShellRules, ReplyActionByPageShownAndKind) {
         {0, 4, CfgReplyAction::FreshPortPage, false},  // no empty window
         {0, 255, CfgReplyAction::FreshPortPage, false},
         {1, 1, CfgReplyAction::ReinitPage, false},
-        {2, 1, CfgReplyAction::ReinitPage, false},  // the page shown stays whatever kind comes
-        {1, 3, CfgReplyAction::ReinitPage, false},
+        {3, 3, CfgReplyAction::ReinitPage, false},
+        // another reader on the port: the page of its kind
+        {2, 1, CfgReplyAction::SwapConfigPage, true},
+        {1, 3, CfgReplyAction::SwapConfigPage, true},
+        {3, 2, CfgReplyAction::SwapConfigPage, true},
         {3, 0, CfgReplyAction::BackToPortPage, true},
         {1, 4, CfgReplyAction::ShowPortClosed, false},
         {3, 255, CfgReplyAction::ShowPortClosed, false},

@@ -86,6 +86,24 @@ TEST(EventWatch, LoginSubstationsAndTagsAsTheLinesSayThem) {
               "{\"event\":\"logout\",\"time\":\"2026-12-16T20:00:05+08:00\"}\n");
 }
 
+TEST(EventWatch, ProgramEndingWhileLoggedInClosesTheLogin) {
+    EventWatch watch;
+    std::vector<nlohmann::json> out;
+    watch.close(at(1), out);  // never logged in: nothing to close
+    watch.login(1, at(2), out);
+    watch.close(at(3), out);
+    watch.close(at(4), out);  // once
+    EXPECT_EQ(lines(out),
+              "{\"event\":\"login\",\"time\":\"2026-12-16T20:00:02+08:00\"}\n"
+              "{\"event\":\"logout\",\"reason\":\"programEnd\","
+              "\"time\":\"2026-12-16T20:00:03+08:00\"}\n");
+    out.clear();
+    watch.login(1, at(5), out);
+    watch.login(0, at(6), out);
+    watch.close(at(7), out);  // logged out already: the plain logout stands
+    EXPECT_EQ(out.size(), 2u);
+}
+
 TagTime clockNow;
 TagTime fixedClock() { return clockNow; }
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "loginSettings.h"
+#include "netDiag.h"
 #include "netLinkState.h"
+#include "netMessages.h"
 #include "pageFakes.h"
 #include "pageLogic.h"
 #include "pageRefusals.h"
@@ -106,14 +108,15 @@ TEST_F(ListenPage, StartRefusalChangesNothing) {
 }
 
 TEST_F(ListenPage, StartOpensTheLinkThenRuns) {
-    c.controls[IDC_LISTEN_PORT].text = "65536";  // passed as port 0
+    c.controls[IDC_LISTEN_PORT].text = " 65535";
     c.controls[IDC_DEVICE_NAME].text = std::string(40, 'n');
     startStop();
     EXPECT_TRUE(c.messages.empty());
     expectRunningNoCall();
     for (int id : kListenInputs) EXPECT_FALSE(enabled(id)) << id;
     // Registry emptied and shown after the opening.
-    EXPECT_EQ(takeLog(), (Log{"netServerOpen 0 " + std::string(31, 'n') + " 602417", kEmptyShow}));
+    EXPECT_EQ(takeLog(),
+              (Log{"netServerOpen 65535 " + std::string(31, 'n') + " 602417", kEmptyShow}));
 }
 
 TEST_F(ListenPage, PortThatDoesNotOpenKeepsThePageStopped) {
@@ -295,6 +298,61 @@ TEST_F(DialPage, NewLoginSettingsReachTheNextStart) {
     startStop();
     EXPECT_EQ(takeLog(), (Log{"netLoginSettingsSet operator secret",
                               "netClientOpen 127.0.0.1 and more ", kEmptyShow}));
+}
+
+// The line beside the status box follows the link's diagnostics while it
+// runs and is empty while stopped; none of the page's own controls changes for it.
+TEST_F(DialPage, LinkStatusLineFollowsTheLoginsUntilStop) {
+    EXPECT_EQ(c.controls[IDC_LINK_STATUS].text, "");
+    startStop();
+    EXPECT_EQ(c.controls[IDC_LINK_STATUS].text, "正在登录 (第 1 次)");
+    NetDiagFrame login{};
+    login.dir = NetDiagDir::Out;
+    login.type = LOGIN_REQ;
+    login.verdict = NetVerdict::Sent;
+    login.name = "";
+    for (int i = 0; i < 2; ++i) netDiagTellFrame(login);
+    pageShowLinkStatus(s, c, *role);
+    EXPECT_EQ(c.controls[IDC_LINK_STATUS].text, "正在登录 (第 2 次)");
+    NetDiagFrame refused = login;
+    refused.dir = NetDiagDir::In;
+    refused.type = LOGIN_ACK;
+    refused.verdict = NetVerdict::LoginRefused;
+    netDiagTellFrame(refused);
+    pageShowLinkStatus(s, c, *role);
+    EXPECT_EQ(c.controls[IDC_LINK_STATUS].text, "登录被拒绝");
+    startStop();
+    EXPECT_EQ(c.controls[IDC_LINK_STATUS].text, "");
+    EXPECT_FALSE(netDiagOn()) << "a stopped link costs nothing";
+    // The next Start forgets the last link's refusal.
+    startStop();
+    EXPECT_EQ(c.controls[IDC_LINK_STATUS].text, "正在登录 (第 1 次)");
+    startStop();
+}
+
+TEST_F(ListenPage, LinkStatusLineWaitsForTheReaderThenSaysWhyItWasRefused) {
+    startStop();
+    EXPECT_EQ(c.controls[IDC_LINK_STATUS].text, "等待读卡器登录");
+    NetDiagFrame wrongName{};
+    wrongName.dir = NetDiagDir::In;
+    wrongName.listening = true;
+    wrongName.type = CP_LOGIN_REQ;
+    wrongName.verdict = NetVerdict::NameRefused;
+    wrongName.name = "dev002";
+    netDiagTellFrame(wrongName);
+    pageShowLinkStatus(s, c, *role);
+    EXPECT_EQ(c.controls[IDC_LINK_STATUS].text, "设备名称不符");
+    startStop();
+    EXPECT_EQ(c.controls[IDC_LINK_STATUS].text, "");
+}
+
+TEST(LoginSettings, EmptyUserNameIsRefused) {
+    const PageMessage m = loginSettingsCheck("");
+    ASSERT_TRUE(m.refused());
+    EXPECT_STREQ(m.text, "用户名不能为空");
+    EXPECT_STREQ(m.caption, "提示");
+    for (const char* name : {"admin", " ", "\xC4\xE3"})
+        EXPECT_FALSE(loginSettingsCheck(name).refused()) << name;
 }
 
 TEST(LoginSettings, ClippedToSixteenBytesOnWholeCharacters) {

@@ -6,6 +6,10 @@
 #include "pageRefusals.h"
 #include "pageRules.h"
 
+#ifdef HARLOWEN_PROPERTIES
+#include <rapidcheck/gtest.h>
+#endif
+
 namespace {
 
 void expectTold(const PageMessage& m, const PageRefusal& r) {
@@ -63,12 +67,48 @@ TEST(PageRules, ListenStartInOrder) {
     struct {
         const char* port;
         uint16_t passedPort;
-    } accepted[] = {{"8800", 8800}, {"letters", 0}, {"65536", 0}, {"65537", 1}};
+    } accepted[] = {{"8800", 8800}, {"1", 1}, {"65535", 65535}, {" 8800\t", 8800}, {"08800", 8800}};
     for (auto& c : accepted) {
         StartRequest r;
         EXPECT_FALSE(pageCheckListenStart(c.port, "dev001", "602417", &r).refused()) << c.port;
         EXPECT_EQ(r.port, c.passedPort) << c.port;
     }
+}
+
+#ifdef HARLOWEN_PROPERTIES
+// A port is taken exactly when the text, blanks at its ends aside, is the
+// decimal of 1..65535, and then it is that number.
+RC_GTEST_PROP(PageRules, ListeningPortIsTheWholeNumberTyped, ()) {
+    const std::string text = *rc::gen::oneOf(
+        rc::gen::map(rc::gen::inRange<int64_t>(-70000, 140000),
+                     [](int64_t n) { return std::to_string(n); }),
+        rc::gen::container<std::string>(rc::gen::elementOf(std::string("0123456789 \t+-xa"))));
+    StartRequest r;
+    const bool taken = !pageCheckListenStart(text.c_str(), "dev001", "602417", &r).refused();
+    const size_t from = text.find_first_not_of(" \t");
+    const std::string core =
+        from == std::string::npos ? "" : text.substr(from, text.find_last_not_of(" \t") - from + 1);
+    const bool digits = !core.empty() && core.size() < 12 &&
+                        core.find_first_not_of("0123456789") == std::string::npos;
+    const long long n = digits ? std::stoll(core) : 0;
+    RC_ASSERT(taken == (text.empty() ? false : digits && n >= 1 && n <= 65535));
+    if (taken) RC_ASSERT(r.port == n);
+}
+#endif
+
+TEST(PageRules, PageIndicatorCountsTwelveRowsAPage) {
+    struct {
+        int total, pageIndex;
+        const char* text;
+    } cases[] =
+        {
+            {0, 0, "第 1/1 页"},  {12, 0, "第 1/1 页"}, {13, 1, "第 2/2 页"},
+            {48, 1, "第 2/4 页"}, {49, 4, "第 5/5 页"}, {1000, 83, "第 84/84 页"},
+            {13, 5, "第 2/2 页"},  // past the end: the last page
+        };
+    for (auto& c : cases)
+        EXPECT_EQ(tagPageIndicatorText(c.total, c.pageIndex), c.text)
+            << c.total << " " << c.pageIndex;
 }
 
 TEST(PageRules, ListeningPortThatDoesNotOpen) {

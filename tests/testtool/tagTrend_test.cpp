@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#ifdef HARLOWEN_PROPERTIES
+#include <rapidcheck/gtest.h>
+#endif
+
 namespace {
 
 TagRow live(int32_t rssi, int32_t cm, uint8_t second) {
@@ -80,5 +86,44 @@ TEST(TagTrend, KeepsTheLastTwoMinutesOnly) {
     EXPECT_FALSE(t.figures(&f));
     EXPECT_EQ(t.lastHeard().year, 2026);
 }
+
+TEST(TagTrendScale, RoundStepsUpToTheLargestValue) {
+    struct {
+        int32_t largest;
+        int64_t top, step;
+    } cases[] = {
+        {1000, 1000, 500},  // the chart's least: 0, 500, 1000
+        {1904, 2000, 500},  // not 476, 952, 1428, 1904
+        {2000, 2000, 500},  {2001, 3000, 1000},
+        {4100, 6000, 2000}, {65535, 80000, 20000},
+        {7, 8, 2},          {0, 1, 1},
+        {-5, 1, 1},         {2147483647, 3000000000LL, 1000000000},
+    };
+    for (auto& c : cases) {
+        const TagTrendScale s = tagTrendScale(c.largest, 4);
+        EXPECT_EQ(s.top, c.top) << c.largest;
+        EXPECT_EQ(s.step, c.step) << c.largest;
+    }
+}
+
+#ifdef HARLOWEN_PROPERTIES
+// Whatever the value: a 1-2-5 step, top the first step at or above it, and
+// no more steps than asked for.
+RC_GTEST_PROP(TagTrendScale, StepIsRoundAndTopIsTheFirstStepAbove, ()) {
+    const int32_t largest = *rc::gen::inRange<int32_t>(1, INT32_MAX);
+    const int maxSteps = *rc::gen::inRange(1, 10);
+    const TagTrendScale s = tagTrendScale(largest, maxSteps);
+    int64_t digit = s.step;
+    while (digit % 10 == 0) digit /= 10;
+    RC_ASSERT(digit == 1 || digit == 2 || digit == 5);
+    RC_ASSERT(s.top % s.step == 0);
+    RC_ASSERT(s.top >= largest);
+    RC_ASSERT(s.top - s.step < largest);
+    RC_ASSERT(s.top / s.step <= maxSteps);
+    // The next smaller round step would not reach it.
+    const int64_t smaller = digit == 2 ? s.step / 2 : digit == 5 ? s.step * 2 / 5 : s.step / 2;
+    if (smaller > 0) RC_ASSERT(smaller * maxSteps < largest);
+}
+#endif
 
 }  // namespace

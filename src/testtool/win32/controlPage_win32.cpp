@@ -210,7 +210,11 @@ INT_PTR CALLBACK pageProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             command(dlg, LOWORD(wParam));
             return TRUE;
         case WM_TIMER:
-            if (wParam == IDT_PAGE_TICK) pageTick(page.state);
+            if (wParam == IDT_PAGE_TICK) {
+                pageTick(page.state);
+                DialogControls controls(dlg);
+                pageShowLinkStatus(page.state, controls, *shellRole().page);
+            }
             return TRUE;
         case WM_CTLCOLORDLG:
             return paintBackground(dlg, reinterpret_cast<HDC>(wParam));

@@ -1,5 +1,6 @@
 #include "findDialog_win32.h"
 
+#include "centreOver_win32.h"
 #include "guiBasics_win32.h"
 #include "resourceIds.h"
 #include "shell_win32.h"
@@ -12,6 +13,7 @@ INT_PTR CALLBACK findProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_INITDIALOG:
             SetWindowLongPtrA(dlg, DWLP_USER, lParam);
+            guiCentreOver(dlg, GetWindow(dlg, GW_OWNER));
             SendDlgItemMessageA(dlg, IDC_FIND_TAG, EM_LIMITTEXT, 20, 0);
             SendDlgItemMessageA(dlg, IDC_FIND_SUBSTATION, EM_LIMITTEXT, 20, 0);
             return TRUE;

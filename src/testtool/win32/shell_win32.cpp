@@ -37,6 +37,16 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             role->mainWindowCreated(hwnd);
             toolMenuAdd(hwnd);
             return 0;
+        case WM_ERASEBKGND: {
+            // Maximised, the window is larger than its page: what the page
+            // does not cover takes the page's own face, not a white band.
+            HBRUSH face = controlPageBrushes().face;
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            FillRect(reinterpret_cast<HDC>(wParam), &rc,
+                     face ? face : GetSysColorBrush(COLOR_3DFACE));
+            return 1;
+        }
         case WM_PAINT: {
             PAINTSTRUCT ps;
             BeginPaint(hwnd, &ps);

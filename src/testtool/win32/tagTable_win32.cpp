@@ -7,6 +7,7 @@
 #include "pageRules.h"
 #include "resourceIds.h"
 #include "tagCells.h"
+#include "tagRegistry.h"
 #include "tagView.h"
 #include "trendWindow_win32.h"
 
@@ -167,6 +168,9 @@ void CellView::setStatus(int loggedIn, int total, int offline) {
     setText(GetDlgItem(page, IDC_DEVICE_STATE), tagDeviceStateText(loggedIn));
     setNumber(IDC_TAG_TOTAL, total);
     setNumber(IDC_OFFLINE_COUNT, offline);
+    // Told after every redraw, so it follows the paging, finds and resets.
+    const std::string pages = tagPageIndicatorText(total, tagRegistryCounters().pageIndex);
+    setText(GetDlgItem(page, IDC_PAGE_INDICATOR), pages.c_str());
 }
 
 void CellView::setRow(int row, const TagRow& r) {

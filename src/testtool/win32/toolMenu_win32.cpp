@@ -176,5 +176,12 @@ bool toolMenuTimer(HWND main, UINT_PTR id) {
 
 void toolMenuRelease(HWND main) {
     KillTimer(main, IDT_FIND_MARK);
+    if (eventLogShared().on()) {
+        // The program ends: a login still standing gets its closing line.
+        std::vector<nlohmann::json> events;
+        logState.watch.login(netLoggedIn(), tagClockNow(), events);
+        logState.watch.close(tagClockNow(), events);
+        for (const nlohmann::json& e : events) eventLogShared().write(e);
+    }
     stopLog(main);
 }

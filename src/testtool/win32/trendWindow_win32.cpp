@@ -70,8 +70,9 @@ void line(HDC dc, int x0, int y0, int x1, int y1) {
 }
 
 // The chart: RSSI against the left scale (-100 .. 0 dB), distance against the
-// right one (0 .. the farthest held, at least 10 m), the newest second at the
-// right edge; offline seconds leave gaps.
+// right one (0 .. a round number at or above the farthest held, at least
+// 10 m, in round steps), the newest second at the right edge; offline
+// seconds leave gaps.
 void drawChart(HDC dc, const RECT& box, const Trend& t) {
     const int w = box.right - box.left, h = box.bottom - box.top;
     HPEN grid = CreatePen(PS_SOLID, 1, RGB(225, 225, 225));
@@ -92,11 +93,13 @@ void drawChart(HDC dc, const RECT& box, const Trend& t) {
         gbkTextOut(dc, box.left - guiScaled(28), box.top + h * i / 4 - guiScaled(7), label);
     }
     TagTrendFigures f{};
-    const int32_t farthest = t.samples.figures(&f) ? std::max<int32_t>(f.farthestCm, 1000) : 1000;
+    const TagTrendScale scale =
+        tagTrendScale(t.samples.figures(&f) ? std::max<int32_t>(f.farthestCm, 1000) : 1000, 4);
+    const int32_t farthest = int32_t(scale.top);
     SetTextColor(dc, kDistanceColour);
-    for (int i = 0; i <= 4; ++i) {
-        const std::string label = printed("%ld", long(farthest) * (4 - i) / 4);
-        gbkTextOut(dc, box.right + guiScaled(4), box.top + h * i / 4 - guiScaled(7), label);
+    for (int64_t v = 0; v <= scale.top; v += scale.step) {
+        const int y = box.bottom - int(int64_t(h) * v / scale.top);
+        gbkTextOut(dc, box.right + guiScaled(4), y - guiScaled(7), printed("%ld", long(v)));
     }
     SetTextColor(dc, RGB(90, 90, 90));
     const char* const axis[] = {"-120 s", "-90 s", "-60 s", "-30 s", "0"};
@@ -196,6 +199,12 @@ LRESULT CALLBACK trendProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == IDT_TREND_SAMPLE) sample(*trendOf(hwnd));
             return 0;
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE) {
+                DestroyWindow(hwnd);
+                return 0;
+            }
+            break;
         case WM_ERASEBKGND:
             return 1;  // the paint covers every pixel
         case WM_PAINT:

@@ -300,6 +300,78 @@ TEST_F(PortPage, ReplyOfAnUnknownKindOnAConfigurationPageShowsThePortClosed) {
     EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
 }
 
+// The engineer closes the port, plugs a WIFI reader in where an RS485 reader
+// was, and opens it again: the WIFI reader's reply brings the WIFI page, the
+// window sized for it, and Apply sends the WIFI reader a WIFI record.
+TEST_F(PortPage, ReaderOfAnotherKindOnTheSamePortGetsThePageOfItsKind) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ok());
+    const HWND before = gui.page();
+    open();
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+    ASSERT_TRUE(waitForNewPage(before));
+    ASSERT_EQ(gui.pageKind(), 1);
+    const RECT rs485 = gui.windowRect();
+
+    gui.click(IDC_PORT_BUTTON);
+    gui.click(IDC_PORT_BUTTON);
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 3, 157));
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.pageKind() == 3; }, 5000));
+    EXPECT_EQ(childPages(), 1);
+    const RECT wifi = gui.windowRect();
+    EXPECT_EQ(wifi.left, rs485.left);
+    EXPECT_EQ(wifi.top, rs485.top + 270 - 260);
+    EXPECT_EQ(wifi.right - wifi.left, CFG_MAIN_WIDTH);
+    EXPECT_EQ(wifi.bottom - wifi.top, 711);
+    EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "关闭串口");
+    for (int id : {IDC_WIFI_NAME, IDC_WIFI_PASSWORD, IDC_DHCP, IDC_APPLY})
+        EXPECT_TRUE(gui.enabled(id)) << id;
+
+    gui.setText(IDC_WIFI_NAME, "plant-wifi");
+    gui.setText(IDC_WIFI_PASSWORD, "wifi-secret");
+    gui.click(IDC_APPLY);
+    EXPECT_EQ(peer.receive(167, 3000).size(), 167u) << "not a WIFI record";
+    ASSERT_TRUE(peer.sendAck());
+    std::vector<MessageBoxSeen> seen;
+    ASSERT_TRUE(waitForBoxes(1, seen));
+    EXPECT_EQ(seen[0].text, "配置成功");
+
+    // And back: the RS485 reader again gets the RS485 page.
+    gui.click(IDC_PORT_BUTTON);
+    gui.click(IDC_PORT_BUTTON);
+    EXPECT_EQ(peer.receive(10, 3000).size(), 10u);
+    ASSERT_TRUE(peer.sendInfo(2, 1));
+    ASSERT_TRUE(guiWaitUntil([&] { return gui.pageKind() == 1; }, 5000));
+    const RECT again = gui.windowRect();
+    EXPECT_EQ(again.top, rs485.top);
+    EXPECT_EQ(again.bottom - again.top, 731);
+    EXPECT_EQ(childPages(), 1);
+}
+
+// Maximised, the window's client area beyond the page has the page's face,
+// not the white of the window class.
+TEST_F(PortPage, MaximisedWindowPaintsAllOfItsClientArea) {
+    ShowWindow(gui.main(), SW_MAXIMIZE);
+    guiPump(200);
+    RECT client, page;
+    GetClientRect(gui.main(), &client);
+    GetWindowRect(gui.page(), &page);
+    MapWindowPoints(nullptr, gui.main(), reinterpret_cast<POINT*>(&page), 2);
+    ASSERT_GT(client.right, page.right + 4) << "not maximised";
+    ASSERT_GT(client.bottom, page.bottom + 4) << "not maximised";
+    RedrawWindow(gui.main(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    HDC dc = GetDC(gui.main());
+    const POINT spots[] = {
+        {client.right - 2, client.bottom - 2}, {page.right + 2, 2}, {2, page.bottom + 2}};
+    for (const POINT& p : spots)
+        EXPECT_EQ(GetPixel(dc, p.x, p.y), GetSysColor(COLOR_3DFACE)) << p.x << "," << p.y;
+    ReleaseDC(gui.main(), dc);
+    ShowWindow(gui.main(), SW_RESTORE);
+}
+
 // COM10..COM19 sort before the pair's COM20 and up in the port list.
 constexpr int kSortsFirst = 10;
 constexpr int kSortsFirstLast = 19;
@@ -470,14 +542,14 @@ TEST_F(PortPage, BoxLeftOpenOnTheFrameThreadHoldsNoWindowUp) {
     EXPECT_EQ(gui.text(IDC_PORT_BUTTON), "打开串口");
 
     // Released, the frame thread takes what waited: the second acknowledgement,
-    // then the reply, which re-initialises the page shown (reopening the port).
+    // then the reply, which brings the page of its kind (reopening the port).
     gui.watch().holdBoxes(false);
     gui.watch().releaseHeldBoxes();
     ASSERT_TRUE(waitForBoxes(3, seen, 3000));
     EXPECT_EQ(seen[0].text, "配置成功");
     EXPECT_EQ(seen[2].text, "配置成功");
     ASSERT_TRUE(guiWaitUntil([&] { return gui.text(IDC_PORT_BUTTON) == "关闭串口"; }, 3000));
-    EXPECT_EQ(gui.pageKind(), 1);
+    EXPECT_EQ(gui.pageKind(), 2);
     EXPECT_EQ(gui.text(IDC_VERSION), "RAW PEER");
 }
 

@@ -4,11 +4,15 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "diagProbe_win32.h"
 #include "diagWindow_win32.h"
 #include "guiFixture.h"
+#include "linkStatus.h"
 #include "loginSettings.h"
 #include "netDiagView.h"
 #include "netLinkState.h"
@@ -73,6 +77,56 @@ TEST_F(DialPage, DiagnosticsTellARefusedLoginUntilTheReaderTakesIt) {
         << diagShown(IDC_DIAG_ADVICE);
 }
 
+// The line below the status box tells a reader that does not answer from
+// one that refuses the login and from one that took it; "未连接" says none of it.
+TEST_F(DialPage, StatusLineTellsNoAnswerFromARefusalFromTheLogin) {
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "");
+    // Nobody at 127.0.0.3: the first login, the retries, then no answer.
+    gui.setAddress(127, 0, 0, 3);
+    gui.click(IDC_START);
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "正在登录 (第 1 次)");
+    gui.tick(3);
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "正在登录 (第 2 次)");
+    gui.tick(10);
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "无应答");
+    EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "未连接");
+    gui.click(IDC_START);
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "");
+
+    // The reader refuses the login.
+    LoopbackSocket& sock = reader->socket();
+    gui.setAddress(127, 0, 0, 1);
+    gui.click(IDC_START);
+    Datagram req;
+    ASSERT_TRUE(sock.receive(LOGIN_REQ, &req, 3000));
+    sock.send(req.from, NET_VERSION_4, LOGIN_ACK, Bytes{NET_RESULT_AUTH_FAILED});
+    // Handled once the link has told it; the line shows it at the next tick
+    // (one tick sends no login again).
+    ASSERT_TRUE(gui.waitUntil(
+        [] { return linkStatusWatch().facts().refusal == NetVerdict::LoginRefused; }, 3000));
+    gui.tick();
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "登录被拒绝");
+    EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "未连接");
+
+    // Then takes it: connected, since the time it did.
+    gui.click(IDC_START);
+    gui.click(IDC_START);
+    ASSERT_TRUE(sock.receive(LOGIN_REQ, &req, 3000));
+    SYSTEMTIME before;
+    GetLocalTime(&before);
+    sock.send(req.from, NET_VERSION_4, LOGIN_ACK, Bytes{NET_RESULT_OK});
+    ASSERT_TRUE(gui.waitUntil([] { return netLoggedIn() == 1; }, 3000));
+    gui.tick();
+    const std::string line = gui.text(IDC_LINK_STATUS);
+    const std::string connected = "已连接 ";
+    ASSERT_EQ(line.size(), connected.size() + 8) << line;
+    EXPECT_EQ(line.substr(0, connected.size()), connected);
+    char hour[3];
+    std::snprintf(hour, sizeof hour, "%02u", unsigned(before.wHour));
+    EXPECT_EQ(line.substr(connected.size(), 2), hour) << line;  // minutes may have turned
+    EXPECT_EQ(line[connected.size() + 2], ':');
+}
+
 struct Login {
     std::string name, password;
 };
@@ -96,6 +150,7 @@ class LoginSettingsTest : public GuiTest {
         const bool first = caption.empty();
         gui.onDialog = [&, first](HWND dlg) {
             caption = windowText(dlg);
+            GetWindowRect(dlg, &dialogRect);
             shownName = windowText(GetDlgItem(dlg, IDC_LOGIN_NAME));
             masked = GetWindowLongA(GetDlgItem(dlg, IDC_LOGIN_PASSWORD), GWL_STYLE) & ES_PASSWORD;
             SetDlgItemTextA(dlg, IDC_LOGIN_NAME, name);
@@ -108,6 +163,7 @@ class LoginSettingsTest : public GuiTest {
     }
     std::string caption, shownName;
     bool masked = false;
+    RECT dialogRect = {};
 };
 
 TEST_F(LoginSettingsTest, SystemMenuItemSetsTheLoginOfTheNextStart) {
@@ -118,6 +174,7 @@ TEST_F(LoginSettingsTest, SystemMenuItemSetsTheLoginOfTheNextStart) {
 
     setLogin("operator", "s3cret-and-longer-than-16", IDOK);
     EXPECT_EQ(caption, "登录设置");
+    expectCentredOver(dialogRect, gui.main());
     EXPECT_EQ(shownName, "admin");
     EXPECT_TRUE(masked);
 
@@ -145,6 +202,34 @@ TEST_F(LoginSettingsTest, SystemMenuItemSetsTheLoginOfTheNextStart) {
     l = loginOf(req);
     EXPECT_EQ(l.name, "other");
     EXPECT_EQ(l.password, "pw");
+}
+
+// An empty user name is refused with a box; the dialog stays open with what
+// was typed, and the login set before is kept.
+TEST_F(LoginSettingsTest, EmptyUserNameIsRefused) {
+    setLogin("operator", "pw1", IDOK);
+    std::vector<std::string> boxes;
+    HWND login = nullptr;
+    bool stillOpen = false;
+    gui.onDialog = [&](HWND dlg) {
+        if (GetDlgItem(dlg, IDC_LOGIN_NAME)) {
+            login = dlg;
+            SetDlgItemTextA(dlg, IDC_LOGIN_NAME, "");
+            SetDlgItemTextA(dlg, IDC_LOGIN_PASSWORD, "pw2");
+            PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        boxes.push_back(windowText(GetDlgItem(dlg, 0xFFFF)) + " | " + windowText(dlg));
+        stillOpen = IsWindow(login) && IsWindowVisible(login);
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+        PostMessageA(login, WM_COMMAND, IDCANCEL, 0);
+    };
+    SendMessageA(gui.main(), WM_SYSCOMMAND, IDM_LOGIN_SETTINGS, 0);
+    gui.onDialog = nullptr;
+    EXPECT_EQ(boxes, std::vector<std::string>{"用户名不能为空 | 提示"});
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(loginSettingsName(), "operator");
+    EXPECT_EQ(loginSettingsPassword(), "pw1");
 }
 
 }  // namespace

@@ -31,3 +31,11 @@ class GuiTest : public ::testing::Test {
 };
 
 inline std::string boxText(const MessageBoxSeen& b) { return b.text + " | " + b.caption; }
+
+// A dialog's window rectangle is centred over its owner's.
+inline void expectCentredOver(const RECT& dialog, HWND owner) {
+    RECT o;
+    GetWindowRect(owner, &o);
+    EXPECT_NEAR((dialog.left + dialog.right) / 2, (o.left + o.right) / 2, 1);
+    EXPECT_NEAR((dialog.top + dialog.bottom) / 2, (o.top + o.bottom) / 2, 1);
+}

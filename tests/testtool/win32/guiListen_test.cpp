@@ -1,10 +1,12 @@
 // What only the listening tool's page does: its link inputs and their checks.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "diagProbe_win32.h"
 #include "diagWindow_win32.h"
 #include "guiFixture.h"
+#include "linkStatus.h"
 #include "netDiagView.h"
 #include "netLinkState.h"
 #include "netMessages.h"
@@ -127,6 +129,50 @@ TEST_F(ListenPage, DiagnosticsTellAWrongNameThenAWrongPasswordThenTheLogin) {
         EXPECT_NE(copied.find(std::string("\t") + result + "\t51 4B 52 46"), std::string::npos)
             << result;
     EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 3);
+}
+
+// The line below the status box says what the listening link waits for and
+// why a reader's login failed.
+TEST_F(ListenPage, StatusLineTellsAWrongNameAndAWrongPasswordThenTheLogin) {
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "");
+    gui.click(IDC_START);
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "等待读卡器登录");
+    LoopbackSocket& sock = reader->socket();
+    const NetAddr tool{kLoopback, 8800};
+    auto tryLogin = [&](const char* name, const char* password) {
+        sock.send(tool, NET_VERSION_4, CP_LOGIN_REQ, Bytes(name, name + strlen(name) + 1));
+        Datagram d;
+        if (!sock.receive(CP_LOGIN_ACK, &d, 3000)) return;
+        if (d.payload()[0] != NET_RESULT_OK) return;
+        uint8_t field[NET_DEV_FIELD_LEN];
+        netCopyField(field, sizeof field, password);
+        Bytes digest(NET_DIGEST_LEN);
+        netAuthDigest(d.payload().data() + 1, field, digest.data());
+        sock.send(tool, NET_VERSION_4, CP_AUTH_REQ, digest);
+        sock.receive(CP_AUTH_ACK, &d, 3000);
+    };
+    // The line at the tick after the link has told the verdict.
+    auto lineAfter = [&](const std::function<bool(const LinkStatusFacts&)>& told) {
+        EXPECT_TRUE(gui.waitUntil([&] { return told(linkStatusWatch().facts()); }, 3000));
+        gui.tick();
+        return gui.text(IDC_LINK_STATUS);
+    };
+    tryLogin("dev009", "602417");
+    EXPECT_EQ(
+        lineAfter([](const LinkStatusFacts& f) { return f.refusal == NetVerdict::NameRefused; }),
+        "设备名称不符");
+    tryLogin("dev001", "123456");
+    EXPECT_EQ(lineAfter([](const LinkStatusFacts& f) {
+                  return f.refusal == NetVerdict::AnswerWrongDigest;
+              }),
+              "设备密码不符");
+    EXPECT_EQ(gui.text(IDC_DEVICE_STATE), "未连接");
+    tryLogin("dev001", "602417");
+    ASSERT_TRUE(gui.waitUntil([] { return netLoggedIn() == 1; }, 3000));
+    const std::string line = lineAfter([](const LinkStatusFacts& f) { return f.loggedInUs != 0; });
+    EXPECT_EQ(line.rfind("已连接 ", 0), 0u) << line;
+    gui.click(IDC_START);
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "");
 }
 
 // The program itself, started as its own process: closing its window while

@@ -462,7 +462,9 @@ TEST_F(Page, PagingOverThirteenTags) {
         EXPECT_EQ(gui.cell(r, 2), std::to_string(r + 1));
     }
     EXPECT_EQ(gui.text(IDC_TAG_TOTAL), "14");
+    EXPECT_EQ(gui.text(IDC_PAGE_INDICATOR), "第 1/2 页");
     gui.click(IDC_NEXT_PAGE);
+    EXPECT_EQ(gui.text(IDC_PAGE_INDICATOR), "第 2/2 页");
     EXPECT_EQ(gui.cell(0, 0), "13");
     EXPECT_EQ(gui.cell(1, 0), "14");
     EXPECT_EQ(gui.cell(1, 2), "14");
@@ -472,6 +474,7 @@ TEST_F(Page, PagingOverThirteenTags) {
     gui.tick();  // ageing keeps the page
     EXPECT_EQ(gui.cell(0, 0), "13");
     gui.click(IDC_PREV_PAGE);
+    EXPECT_EQ(gui.text(IDC_PAGE_INDICATOR), "第 1/2 页");
     EXPECT_EQ(gui.cell(0, 0), "1");
     EXPECT_EQ(gui.cell(11, 0), "12");
     gui.click(IDC_PREV_PAGE);
@@ -480,6 +483,38 @@ TEST_F(Page, PagingOverThirteenTags) {
     gui.click(IDC_START);
     gui.click(IDC_NEXT_PAGE);
     EXPECT_EQ(gui.cell(0, 0), "13");
+}
+
+// What the tools add to the page sits between the page buttons and below
+// the status box, clear of every control of the page's own.
+TEST_F(PageShell, AddedLinesBesideThePagesOwnControls) {
+    const int dy = dialing(gui) ? -3 : 0;
+    expectAt(gui, {IDC_LINK_STATUS, 17, 244 + dy, 123, 10});
+    expectAt(gui, {IDC_PAGE_INDICATOR, 302, 234, 42, 10});
+    EXPECT_EQ(gui.text(IDC_PAGE_INDICATOR), "第 1/1 页");
+    EXPECT_EQ(gui.text(IDC_LINK_STATUS), "");
+}
+
+// Maximised, the window's client area beyond the page is the page's face,
+// not the white of the window class.
+TEST_F(PageShell, MaximisedWindowPaintsAllOfItsClientArea) {
+    ShowWindow(gui.main(), SW_MAXIMIZE);
+    gui.pump(200);
+    RECT client, page;
+    GetClientRect(gui.main(), &client);
+    GetWindowRect(gui.page(), &page);
+    MapWindowPoints(nullptr, gui.main(), reinterpret_cast<POINT*>(&page), 2);
+    ASSERT_GT(client.right, page.right + 4) << "not maximised";
+    ASSERT_GT(client.bottom, page.bottom + 4) << "not maximised";
+    RedrawWindow(gui.main(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    HDC dc = GetDC(gui.main());
+    const POINT spots[] = {
+        {client.right - 2, client.bottom - 2}, {page.right + 2, 2}, {2, page.bottom + 2}};
+    for (const POINT& p : spots)
+        EXPECT_EQ(GetPixel(dc, p.x, p.y), RGB(240, 240, 240)) << p.x << "," << p.y;
+    ReleaseDC(gui.main(), dc);
+    ShowWindow(gui.main(), SW_RESTORE);
 }
 
 TEST_F(Page, ExpiredRowIsRedWithColumnFiveEmpty) {

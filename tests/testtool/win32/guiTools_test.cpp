@@ -8,6 +8,7 @@
 
 #include "eventLog.h"
 #include "guiFixture.h"
+#include "netLink.h"
 #include "saveDialog_win32.h"
 #include "tagCells.h"
 #include "tagClock.h"
@@ -77,6 +78,7 @@ class Tools : public GuiTest {
             }
             findDialog = dlg;
             findCaption = windowText(dlg);
+            GetWindowRect(dlg, &findRect);
             SetDlgItemTextA(dlg, IDC_FIND_TAG, tag);
             SetDlgItemTextA(dlg, IDC_FIND_SUBSTATION, substation);
             if (!shotTaken) gui.screenshot(dlg, "find-dialog");
@@ -103,6 +105,7 @@ class Tools : public GuiTest {
         return n;
     }
     std::string findCaption;
+    RECT findRect = {};
     bool shotTaken = false;
 };
 
@@ -127,6 +130,7 @@ TEST_F(Tools, FindTurnsToThePageAndMarksTheRowForAWhile) {
 
     EXPECT_TRUE(find("14", "2").empty());
     EXPECT_EQ(findCaption, "查找标签");
+    expectCentredOver(findRect, gui.main());
     EXPECT_EQ(gui.cell(0, 0), "13");  // the second page
     EXPECT_EQ(gui.cell(2, 1), "2");
     EXPECT_EQ(markedRows(), 1);
@@ -293,6 +297,26 @@ TEST_F(Tools, EventLogWritesTheLinesWhileOn) {
     DeleteFileA(chosenPath.c_str());
 }
 
+// The program ends while the reader is logged in: the log's last line closes
+// the login rather than leaving it open.
+TEST_F(Tools, EventLogClosesTheLoginWhenTheProgramEnds) {
+    chosenPath = tempFolder() + "events-end-" + std::to_string(GetCurrentProcessId()) + ".log";
+    DeleteFileA(chosenPath.c_str());
+    SendMessageA(gui.main(), WM_SYSCOMMAND, IDM_EVENT_LOG, 0);
+    logIn();
+    SendMessageA(gui.main(), WM_TIMER, IDT_EVENT_LOG, 0);
+    DestroyWindow(gui.main());
+    netClose();  // the page went with the window; the link is the test's to end
+    EXPECT_FALSE(eventLogShared().on());
+    bool allTimed = false;
+    const std::string lines = readFile(chosenPath);
+    EXPECT_EQ(eventNames(lines, &allTimed), "login;logout;") << lines;
+    EXPECT_TRUE(allTimed);
+    EXPECT_NE(lines.find("\"event\":\"logout\",\"reason\":\"programEnd\""), std::string::npos)
+        << lines;
+    DeleteFileA(chosenPath.c_str());
+}
+
 TEST_F(Tools, EventLogThatCannotBeOpenedIsToldOnceAndStaysOff) {
     chosenPath = tempFolder();  // a folder: no file to append to
     SendMessageA(gui.main(), WM_SYSCOMMAND, IDM_EVENT_LOG, 0);
@@ -405,7 +429,10 @@ TEST_F(Tools, TrendWindowPerTagFollowsItsSignalOfflineAndBack) {
     EXPECT_EQ(trendWindowFigures(second).rfind("已离线\n", 0), 0u);
     EXPECT_EQ(trendWindowSamples(first), 15);
 
-    DestroyWindow(first);
+    // Esc, through the program's loop, closes it.
+    PostMessageA(first, WM_KEYDOWN, VK_ESCAPE, 0);
+    gui.pump(100);
+    EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(trendWindowCount(), 1);
     EXPECT_EQ(trendWindowOf(1, 501), nullptr);
 }

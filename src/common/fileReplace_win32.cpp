@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cwchar>
 
+#include "captureOut.h"
 #include "fileReplace.h"
 
 namespace {
@@ -73,9 +74,53 @@ bool writeAll(HANDLE h, const std::string& bytes) {
     return true;
 }
 
+bool writeInPlace(const fs::path& target, const std::string& bytes, std::string* error) {
+    const intptr_t out = captureOutOpen(target, error);
+    if (out < 0) return false;
+    std::string why;
+    const bool wrote =
+        captureOutWrite(out, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &why);
+    captureOutClose(out);
+    if (!wrote) *error = "cannot write " + target.u8string() + ": " + why;
+    return wrote;
+}
+
 }  // namespace
 
+bool fileWayFor(const fs::path& target, FileWay* way, std::string* error) {
+    *way = FileWay::Replace;
+    // A device (NUL, CON, COMn, in whatever folder it is named) or a pipe is
+    // told by what opening it without access gives.
+    HANDLE h =
+        CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(h);
+        CloseHandle(h);
+        if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+            *way = FileWay::InPlace;
+            return true;
+        }
+    }
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    // Refused as Windows' ReplaceFileW refuses them; Wine's would move a
+    // folder aside for the file.
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        *error = "cannot write " + target.u8string() + ": it is a folder";
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        *error = "cannot replace " + target.u8string() + ": it is read-only";
+        return false;
+    }
+    return true;
+}
+
 bool fileReplace(const fs::path& target, const std::string& bytes, std::string* error) {
+    FileWay way;
+    if (!fileWayFor(target, &way, error)) return false;
+    if (way == FileWay::InPlace) return writeInPlace(target, bytes, error);
     fs::path temp;
     DWORD err = 0;
     HANDLE h = createBeside(target, &temp, &err);
@@ -95,8 +140,7 @@ bool fileReplace(const fs::path& target, const std::string& bytes, std::string* 
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             moved = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
         } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-            // Refused as Windows' ReplaceFileW refuses them; Wine's would move
-            // a folder aside for the file.
+            // Made so while it was written.
             moved = FALSE;
             SetLastError(ERROR_ACCESS_DENIED);
         } else {

@@ -30,15 +30,22 @@ std::string reason(DWORD err) {
     return out;
 }
 
-// The target's name, cut so the temporary name stays within a folder entry
-// (never between the halves of a surrogate pair).
+// The target's name, cut so the temporary name stays within a folder entry:
+// 200 UTF-16 units here, and 200 bytes of UTF-8 in the Linux folder under
+// Wine; never between the halves of a surrogate pair.
 std::wstring baseName(const fs::path& target) {
-    std::wstring name = target.filename().native();
-    if (name.size() > 200) {
-        name.resize(200);
-        if (name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
+    const std::wstring name = target.filename().native();
+    size_t units = 0, bytes = 0;
+    while (units < name.size()) {
+        const wchar_t c = name[units];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && units + 1 < name.size();
+        const size_t n = pair ? 2 : 1;
+        const size_t b = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (units + n > 200 || bytes + b > 200) break;
+        units += n;
+        bytes += b;
     }
-    return name;
+    return name.substr(0, units);
 }
 
 // A new file beside target, created exclusively; INVALID_HANDLE_VALUE when

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "captureOut.h"
 #include "fileReplace.h"
 
 namespace {
@@ -16,10 +17,15 @@ namespace fs = std::filesystem;
 
 std::string reason(int err) { return std::generic_category().message(err); }
 
-// The target's name, cut so the temporary name stays within a folder entry.
+// The target's name, cut so the temporary name stays within a folder entry
+// (never inside a UTF-8 character).
 std::string baseName(const fs::path& target) {
     std::string name = target.filename().native();
-    if (name.size() > 200) name.resize(200);
+    if (name.size() > 200) {
+        name.resize(200);
+        while (!name.empty() && (uint8_t(name.back()) & 0xC0) == 0x80) name.pop_back();
+        if (!name.empty() && uint8_t(name.back()) >= 0xC0) name.pop_back();
+    }
     return name;
 }
 
@@ -68,18 +74,79 @@ void syncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
+// What a file of mode st is, told after its name when it is refused.
+const char* refusedKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISSOCK(mode)) return "it is a socket";
+    if (S_ISBLK(mode)) return "it is a block device";
+    return "it is not a file";
+}
+
+// The file a name stands for: a link is followed to the file it names.
+bool resolve(const fs::path& chosen, fs::path* target, std::string* error) {
+    *target = chosen;
+    std::error_code ec;
+    if (!fs::is_symlink(chosen, ec)) return true;
+    fs::path real = fs::canonical(chosen, ec);
+    if (ec) {
+        *error = "cannot write " + chosen.u8string() + ": the link names no file";
+        return false;
+    }
+    *target = real;
+    return true;
+}
+
+bool wayOf(const fs::path& chosen, const fs::path& target, FileWay* way, struct stat* st,
+           bool* exists, std::string* error) {
+    *exists = ::stat(target.c_str(), st) == 0;
+    *way = FileWay::Replace;
+    if (!*exists) return true;
+    if (S_ISFIFO(st->st_mode) || S_ISCHR(st->st_mode)) {
+        *way = FileWay::InPlace;
+        return true;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        *error = "cannot write " + chosen.u8string() + ": " + refusedKind(st->st_mode);
+        return false;
+    }
+    // As Windows refuses a read-only file: one without a write bit (root
+    // included), or one this user may not write.
+    if ((st->st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        *error = "cannot replace " + chosen.u8string() + ": it is read-only";
+        return false;
+    }
+    return true;
+}
+
+bool writeInPlace(const fs::path& target, const std::string& bytes, std::string* error) {
+    const intptr_t out = captureOutOpen(target, error);
+    if (out < 0) return false;
+    std::string why;
+    const bool wrote =
+        captureOutWrite(out, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &why);
+    captureOutClose(out);
+    if (!wrote) *error = "cannot write " + target.u8string() + ": " + why;
+    return wrote;
+}
+
 }  // namespace
+
+bool fileWayFor(const fs::path& chosen, FileWay* way, std::string* error) {
+    fs::path target;
+    struct stat st;
+    bool exists;
+    return resolve(chosen, &target, error) && wayOf(chosen, target, way, &st, &exists, error);
+}
 
 bool fileReplace(const fs::path& chosen, const std::string& bytes, std::string* error) {
     // A link is followed: the file it names is replaced, the link stays.
-    fs::path target = chosen;
-    std::error_code ec;
-    if (fs::is_symlink(chosen, ec)) {
-        fs::path real = fs::canonical(chosen, ec);
-        if (!ec) target = real;
-    }
+    fs::path target;
+    if (!resolve(chosen, &target, error)) return false;
     struct stat old;
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    bool replacing;
+    FileWay way;
+    if (!wayOf(chosen, target, &way, &old, &replacing, error)) return false;
+    if (way == FileWay::InPlace) return writeInPlace(target, bytes, error);
 
     // Private while it is written; the replaced file's mode comes before the
     // rename. A new file is created with the mode the umask leaves.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cwchar>
 
+#include "captureOut.h"
 #include "fileReplace.h"
 
 namespace {
@@ -29,15 +30,22 @@ std::string reason(DWORD err) {
     return out;
 }
 
-// The target's name, cut so the temporary name stays within a folder entry
-// (never between the halves of a surrogate pair).
+// The target's name, cut so the temporary name stays within a folder entry:
+// 200 UTF-16 units here, and 200 bytes of UTF-8 in the Linux folder under
+// Wine; never between the halves of a surrogate pair.
 std::wstring baseName(const fs::path& target) {
-    std::wstring name = target.filename().native();
-    if (name.size() > 200) {
-        name.resize(200);
-        if (name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
+    const std::wstring name = target.filename().native();
+    size_t units = 0, bytes = 0;
+    while (units < name.size()) {
+        const wchar_t c = name[units];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && units + 1 < name.size();
+        const size_t n = pair ? 2 : 1;
+        const size_t b = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (units + n > 200 || bytes + b > 200) break;
+        units += n;
+        bytes += b;
     }
-    return name;
+    return name.substr(0, units);
 }
 
 // A new file beside target, created exclusively; INVALID_HANDLE_VALUE when
@@ -73,9 +81,53 @@ bool writeAll(HANDLE h, const std::string& bytes) {
     return true;
 }
 
+bool writeInPlace(const fs::path& target, const std::string& bytes, std::string* error) {
+    const intptr_t out = captureOutOpen(target, error);
+    if (out < 0) return false;
+    std::string why;
+    const bool wrote =
+        captureOutWrite(out, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &why);
+    captureOutClose(out);
+    if (!wrote) *error = "cannot write " + target.u8string() + ": " + why;
+    return wrote;
+}
+
 }  // namespace
 
+bool fileWayFor(const fs::path& target, FileWay* way, std::string* error) {
+    *way = FileWay::Replace;
+    // A device (NUL, CON, COMn, in whatever folder it is named) or a pipe is
+    // told by what opening it without access gives.
+    HANDLE h =
+        CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(h);
+        CloseHandle(h);
+        if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+            *way = FileWay::InPlace;
+            return true;
+        }
+    }
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    // Refused as Windows' ReplaceFileW refuses them; Wine's would move a
+    // folder aside for the file.
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        *error = "cannot write " + target.u8string() + ": it is a folder";
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        *error = "cannot replace " + target.u8string() + ": it is read-only";
+        return false;
+    }
+    return true;
+}
+
 bool fileReplace(const fs::path& target, const std::string& bytes, std::string* error) {
+    FileWay way;
+    if (!fileWayFor(target, &way, error)) return false;
+    if (way == FileWay::InPlace) return writeInPlace(target, bytes, error);
     fs::path temp;
     DWORD err = 0;
     HANDLE h = createBeside(target, &temp, &err);
@@ -95,8 +147,7 @@ bool fileReplace(const fs::path& target, const std::string& bytes, std::string* 
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             moved = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
         } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-            // Refused as Windows' ReplaceFileW refuses them; Wine's would move
-            // a folder aside for the file.
+            // Made so while it was written.
             moved = FALSE;
             SetLastError(ERROR_ACCESS_DENIED);
         } else {

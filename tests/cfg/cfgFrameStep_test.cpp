@@ -154,6 +154,22 @@ TEST_F(FrameStep, ReceiveBufferKeepsTheFirst1024Bytes) {
     feed(std::vector<uint8_t>(bytes.begin() + 1000, bytes.end()));
     EXPECT_EQ(cfgRxFill(), 1024);
     EXPECT_EQ(0, std::memcmp(cfgRx.data, bytes.data(), 1024));
+
+    // Whatever the pieces, up to the last byte and past it: exactly the
+    // first 1024 bytes, and what the buffer holds after them is untouched
+    // (a build without sanitizers sees a byte written past the end there).
+    for (size_t first : {1u, 1023u, 1024u, 1025u}) {
+        SCOPED_TRACE(first);
+        cfgRxNewPort("COM9");
+        const uint32_t generation = cfgRx.generation;
+        feed(std::vector<uint8_t>(bytes.begin(), bytes.begin() + first));
+        feed(std::vector<uint8_t>(bytes.begin() + first, bytes.end()));
+        feed({0xAA});
+        EXPECT_EQ(cfgRxFill(), 1024);
+        EXPECT_EQ(0, std::memcmp(cfgRx.data, bytes.data(), 1024));
+        EXPECT_EQ(cfgRx.generation, generation);
+        EXPECT_EQ(cfgRx.port, "COM9");
+    }
 }
 
 TEST_F(FrameStep, OtherTypesDoNothing) {

@@ -9,8 +9,10 @@
 #include "fileText.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #endif
@@ -94,7 +96,84 @@ TEST_F(Capture, SavedWholeOrNotAtAll) {
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
+// Records appended before the file is made (while the link opens) are kept
+// and come first, in order, after the header; the file is made only at open.
+// The longest name a folder entry takes saves, streamed or whole.
+TEST_F(Capture, HeldRecordsComeFirstAndTheLongestNameSaves) {
+    std::string name;
+    for (int i = 0; i < 85; ++i) name += u8"包";
+    const fs::path file = dir / fs::u8path(name);
+    CaptureFile c;
+    c.holdUntilOpen();
+    std::string error;
+    const Bytes first(5, 1), second(9, 2), third(3, 3);
+    EXPECT_EQ(c.append(1, first.data(), first.size(), &error), CaptureWrite::Written);
+    EXPECT_EQ(c.append(2, second.data(), second.size(), &error), CaptureWrite::Written);
+    EXPECT_FALSE(fs::exists(file));
+    ASSERT_TRUE(c.open(file, PCAP_LINKTYPE_USER0, &error)) << error;
+    EXPECT_EQ(c.append(3, third.data(), third.size(), &error), CaptureWrite::Written);
+    const std::vector<PcapPacket> got = read(file);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].data, first);
+    EXPECT_EQ(got[1].data, second);
+    EXPECT_EQ(got[2].data, third);
+    c.close();
+    ASSERT_TRUE(captureSave(file, PCAP_LINKTYPE_USER0, {{4, third}}, &error)) << error;
+    EXPECT_EQ(read(file).size(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 #ifndef _WIN32
+// A live capture: a pipe stays a pipe and gets the header, what was held and
+// each record as it comes; a pipe nobody reads is refused at once by name,
+// not waited on.
+TEST_F(Capture, StreamsIntoAPipe) {
+    const fs::path fifo = dir / "live";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CaptureFile c;
+    std::string error;
+    EXPECT_FALSE(c.open(fifo, PCAP_LINKTYPE_IPV4, &error));
+    EXPECT_NE(error.find("live: no program reads the pipe"), std::string::npos) << error;
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    c.holdUntilOpen();
+    const Bytes held(7, 0x11), later(4, 0x22);
+    EXPECT_EQ(c.append(10, held.data(), held.size(), &error), CaptureWrite::Written);
+    ASSERT_TRUE(c.open(fifo, PCAP_LINKTYPE_IPV4, &error)) << error;
+    EXPECT_EQ(c.append(20, later.data(), later.size(), &error), CaptureWrite::Written);
+    c.close();
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    uint8_t buf[4096];
+    const ssize_t n = ::read(reader, buf, sizeof buf);
+    ::close(reader);
+    ASSERT_GT(n, 0);
+    uint32_t link = 0;
+    std::vector<PcapPacket> got;
+    ASSERT_TRUE(pcapParse(buf, size_t(n), &link, &got, &error)) << error;
+    EXPECT_EQ(link, PCAP_LINKTYPE_IPV4);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].data, held);
+    EXPECT_EQ(got[1].data, later);
+}
+
+// The reader of the pipe going away stops the capture with a reason; the
+// program is not ended by it.
+TEST_F(Capture, AReaderThatGoesStopsTheCaptureOnly) {
+    const fs::path fifo = dir / "live";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    CaptureFile c;
+    std::string error;
+    ASSERT_TRUE(c.open(fifo, PCAP_LINKTYPE_IPV4, &error)) << error;
+    ::close(reader);
+    const Bytes data(8, 1);
+    EXPECT_EQ(c.append(1, data.data(), data.size(), &error), CaptureWrite::Stopped);
+    EXPECT_NE(error.find("has gone"), std::string::npos) << error;
+    EXPECT_EQ(c.append(2, data.data(), data.size(), &error), CaptureWrite::Off);
+}
+
 TEST_F(Capture, ReplacedFileKeepsItsPermissions) {
     const fs::path file = dir / "kept.pcap";
     std::ofstream(file) << "old";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,11 +221,17 @@ TEST_F(ListenLink, AnAcceptedAnswerIsNotTakenTwice) {
     const uint64_t peer = netLinkState.peerAddr.load();
 
     // Replayed from the same reader or from anywhere else within the
-    // challenge's ten seconds: refused, and nothing moves.
-    EXPECT_TRUE(isAuthRefusal(answer(reader_, right)));
-    if (otherLoopbackSenderWorks()) {
+    // challenge's ten seconds: refused, and nothing moves. Nor does an answer
+    // of 16 zero bytes (what the digest is once cleared) or any other.
+    std::mt19937 random(unsigned(::testing::UnitTest::GetInstance()->random_seed()));
+    Bytes guess(NET_DIGEST_LEN);
+    for (uint8_t& b : guess) b = uint8_t(random());
+    const Bytes zeros(NET_DIGEST_LEN, 0);
+    for (const Bytes& a : {right, zeros, guess}) {
+        EXPECT_TRUE(isAuthRefusal(answer(reader_, a)));
+        if (!otherLoopbackSenderWorks()) continue;
         ReaderPeer other(kOtherLoopback);
-        other.send(tool_, 4, CP_AUTH_REQ, right);
+        other.send(tool_, 4, CP_AUTH_REQ, a);
         Datagram d;
         ASSERT_TRUE(other.receive(&d));
         EXPECT_TRUE(isAuthRefusal(d.bytes));

@@ -92,13 +92,15 @@ TEST(SubstationList, CountIsClampedToTableAndPayload) {
         {"empty", 0, {}, 0},
     };
     for (auto& c : cases) {
-        uint8_t states[34];
+        // The table, then bytes that must stay as they are.
+        uint8_t states[34 + 8];
         std::memset(states, 0xEE, sizeof states);
         size_t n =
             netSubstationListDecode(c.payload.data(), c.payload.size(), c.countOffset, states);
         EXPECT_EQ(n, c.stored) << c.name;
         for (size_t i = 0; i < n; ++i) EXPECT_EQ(states[i], c.payload[c.countOffset + 1 + i]);
-        for (size_t i = n; i < 34; ++i) EXPECT_EQ(states[i], 0xEE) << c.name << " entry " << i;
+        for (size_t i = n; i < sizeof states; ++i)
+            EXPECT_EQ(states[i], 0xEE) << c.name << " entry " << i;
     }
 }
 
@@ -133,11 +135,16 @@ TEST(ListeningLogin, AnswerIsMd5OfChallengeAndPasswordField) {
 }
 
 TEST(Fields, CopyCutsAndZeroFills) {
-    uint8_t f[32];
+    // A 32-byte field, then bytes that must stay as they are.
+    uint8_t f[32 + 4];
     std::memset(f, 0xFF, sizeof f);
-    netCopyField(f, sizeof f, std::string(40, 'n').c_str());
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(f)), std::string(31, 'n'));
-    netCopyField(f, sizeof f, "ab");
+    for (size_t length : {31u, 32u, 40u}) {
+        netCopyField(f, 32, std::string(length, 'n').c_str());
+        EXPECT_EQ(Bytes(f, f + 31), Bytes(31, 'n')) << length;
+        EXPECT_EQ(f[31], 0) << "the field ends with its zero; " << length;
+        EXPECT_EQ(Bytes(f + 32, f + 36), Bytes(4, 0xFF)) << length;
+    }
+    netCopyField(f, 32, "ab");
     for (size_t i = 2; i < 32; ++i) EXPECT_EQ(f[i], 0) << i;
 }
 
@@ -154,10 +161,16 @@ TEST(DialingLogin, RequestLayout) {
 
     // Sixteen-byte values fill their fields without a terminator.
     netLoginReqEncode(p, "ABCDEFGHIJKLMNOPQ", "0123456789abcdefX");
-    char name[17], pw[17];
+    // Each copy gets its terminating zero within its 17 bytes, and nothing
+    // past them is written.
+    char name[17 + 3], pw[17 + 3];
+    std::memset(name, 'x', sizeof name);
+    std::memset(pw, 'x', sizeof pw);
     ASSERT_TRUE(netLoginReqDecode(p, 33, name, pw));
-    EXPECT_STREQ(name, "ABCDEFGHIJKLMNOP");
-    EXPECT_STREQ(pw, "0123456789abcdef");
+    EXPECT_EQ(std::string(name, 17), std::string("ABCDEFGHIJKLMNOP", 17));
+    EXPECT_EQ(std::string(pw, 17), std::string("0123456789abcdef", 17));
+    EXPECT_EQ(std::string(name + 17, 3), "xxx");
+    EXPECT_EQ(std::string(pw + 17, 3), "xxx");
     EXPECT_EQ(p[32], 0x0A);
     EXPECT_FALSE(netLoginReqDecode(p, 32, name, pw));
 }

@@ -75,8 +75,18 @@ TEST_F(TagRegistrySeen, FindLooksUpAndFindAndTurnTurnsToThePageOfTheTag) {
         bool found;
         int index;
     } cases[] = {
-        {10, -1, true, 0},    {500, -1, true, 49},  {500, 0, true, 50}, {500, 1, false, 0},
-        {1000, 1, true, 100}, {1001, -1, false, 0}, {5, -1, false, 0},  {0, -1, false, 0},
+        {10, -1, true, 0},
+        {500, -1, true, 49},
+        {500, 0, true, 50},
+        {500, 1, false, 0},
+        {1000, 1, true, 100},
+        {1001, -1, false, 0},
+        {5, -1, false, 0},
+        {0, -1, false, 0},
+        // The last row of a page and the first of the next.
+        {120, -1, true, 11},
+        {130, 1, true, 12},
+        {240, 0, true, 23},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tag << "/" << c.sub);

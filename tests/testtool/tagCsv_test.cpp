@@ -93,6 +93,16 @@ TEST_F(TagCsvFile, ReplacesTheFileWholeAndNothingElse) {
 #endif
 }
 
+// The longest name a folder entry takes (255 bytes) saves.
+TEST_F(TagCsvFile, TheLongestNameSaves) {
+    const fs::path target = dir / (std::string(251, 't') + ".csv");
+    std::string error;
+    ASSERT_TRUE(tagCsvWriteFile(target, "a\r\n", &error)) << error;
+    ASSERT_TRUE(tagCsvWriteFile(target, "b\r\n", &error)) << error;
+    EXPECT_EQ(fileText(target), "b\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 TEST_F(TagCsvFile, FailureIsReportedAndLeavesNoFile) {
     std::string error;
     const fs::path missing = dir / "no such folder" / "tags.csv";
@@ -100,13 +110,13 @@ TEST_F(TagCsvFile, FailureIsReportedAndLeavesNoFile) {
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(missing));
 
-    // The chosen name is a folder: the rename fails, the folder stays, and the
-    // temporary file is gone.
+    // The chosen name is a folder: refused by name, the folder stays, and
+    // nothing is left beside it.
     const fs::path folder = dir / "taken";
     fs::create_directories(folder / "inside");
     error.clear();
     EXPECT_FALSE(tagCsvWriteFile(folder.string(), "x", &error));
-    EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+    EXPECT_NE(error.find("taken: it is a folder"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_directory(folder / "inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

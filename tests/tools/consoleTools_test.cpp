@@ -440,3 +440,46 @@ TEST(ConsoleTools, VersionAndUsageErrors) {
         EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
     }
 }
+
+// Every floating-point option of every console program takes only a finite
+// number in its range: nan, infinities, a value that overflows the time it
+// becomes and a negative one are usage errors naming the option, before
+// anything is opened. The ends of the ranges are taken.
+TEST(ConsoleTools, FloatOptionsAreFiniteAndInRange) {
+    const struct {
+        std::string program;
+        std::vector<std::string> before;
+        std::string option;
+    } options[] = {
+        {READERSIM, {"connect", "--platform", "127.0.0.1:9"}, "--duration"},
+        {READERSIM, {"wait"}, "--duration"},
+        {READERSIM, {"serial", "--device", "/nonexistent/tty"}, "--duration"},
+        {READERSIM, {"replay", "/nonexistent/site.pcap"}, "--duration"},
+        {READERSIM, {"replay", "/nonexistent/site.pcap"}, "--speed"},
+        {HARLOWEN_CLI, {"listen", "--port", "9"}, "--duration"},
+        {HARLOWEN_CLI, {"dial", "--reader", "127.0.0.1"}, "--duration"},
+    };
+    const char* const refused[] = {"nan", "inf", "1e30", "-1"};
+    for (const auto& o : options) {
+        for (const char* value : refused) {
+            std::vector<std::string> argv = o.before;
+            argv.insert(argv.begin(), o.program);
+            argv.insert(argv.end(), {o.option, value});
+            SCOPED_TRACE(o.program + " " + o.before[0] + " " + o.option + " " + value);
+            SpawnedProgram p(argv);
+            std::string out, err;
+            EXPECT_EQ(p.finish(10s, &out, &err), 2) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find(o.option), std::string::npos) << err;
+        }
+    }
+    // In range: the replay goes on to its (missing) file.
+    for (const char* speed : {"0.01", "1000"})
+        for (const char* duration : {"0", "31622400"}) {
+            SpawnedProgram p({READERSIM, "replay", "/nonexistent/site.pcap", "--speed", speed,
+                              "--duration", duration});
+            std::string out, err;
+            EXPECT_EQ(p.finish(10s, &out, &err), 1) << speed << " " << duration << err;
+            EXPECT_NE(err.find("/nonexistent/site.pcap"), std::string::npos) << err;
+        }
+}

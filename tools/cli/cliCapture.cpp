@@ -25,15 +25,17 @@ const NetDiagSink kSink = {frame, trace};
 
 }  // namespace
 
-bool cliCaptureStart(const std::string& file) {
-    std::string error;
-    if (!capture.open(textPath(file), PCAP_LINKTYPE_IPV4, &error)) {
-        std::fprintf(stderr, "harlowen-cli: %s\n", textFromUtf8(error).c_str());
-        return false;
-    }
+void cliCaptureHold() {
+    capture.holdUntilOpen();
     passedOn = netDiagInstalled();
     netDiagInstall(&kSink);
-    return true;
+}
+
+bool cliCaptureCreate(const std::string& file) {
+    std::string error;
+    if (capture.open(textPath(file), PCAP_LINKTYPE_IPV4, &error)) return true;
+    std::fprintf(stderr, "harlowen-cli: %s\n", textFromUtf8(error).c_str());
+    return false;
 }
 
 void cliCaptureStop() {

@@ -6,10 +6,14 @@
 
 #include "netDiag.h"
 
-// Creates the capture (replacing FILE) and installs the link's sink, which
-// passes every event on to the sink installed before (the trace); prints why
-// not and returns false.
-bool cliCaptureStart(const std::string& file);
+// Installs the link's sink, which passes every event on to the sink
+// installed before (the trace); the frames are held until the capture is
+// created, so what the link's opening sends is not lost.
+void cliCaptureHold();
+// Creates the capture (replacing FILE) once the link is open, so a link that
+// does not open leaves an earlier capture as it was; prints why not and
+// returns false.
+bool cliCaptureCreate(const std::string& file);
 // Puts the sink before back and closes the capture, once the link is closed.
 void cliCaptureStop();
 // The frame call of the sink: appends the frame; a write that fails stops

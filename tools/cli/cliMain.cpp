@@ -9,6 +9,7 @@
 #include "cliTexts.h"
 #include "cliTrace.h"
 #include "netDial.h"
+#include "netLink.h"
 #include "netListen.h"
 #include "netReports.h"
 #include "tagRegistry.h"
@@ -36,15 +37,15 @@ struct DialArgs {
 // The link's reports go to the registry this program owns.
 const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
 
-// Registry, report sink, view, trace, sockets and the capture, before
+// Registry, report sink, view, trace, sockets and the capture's sink, before
 // either role opens its link.
-bool startUp(const CliOptions& o, const std::string& captureFile) {
+void startUp(const CliOptions& o, const std::string& captureFile) {
     tagRegistryInit();
     netReportSinkInstall(&kToRegistry);
     cliPageInstall();
     if (o.trace) cliTraceInstall(o.json);
     netStartup();
-    return captureFile.empty() || cliCaptureStart(captureFile);
+    if (!captureFile.empty()) cliCaptureHold();
 }
 
 // The link is closed: nothing tells the capture any more.
@@ -53,23 +54,32 @@ int finish(int exitCode) {
     return exitCode;
 }
 
+// Runs the open link, its capture created first.
+int runOpen(const CliOptions& o, const std::string& captureFile) {
+    if (!captureFile.empty() && !cliCaptureCreate(captureFile)) {
+        netClose();
+        return finish(1);
+    }
+    return finish(cliRun(o));
+}
+
 int runListen(const ListenArgs& a, CliOptions& o) {
     std::string password;
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
-    if (!startUp(o, a.captureFile)) return 1;
+    startUp(o, a.captureFile);
     switch (
         netServerOpen(uint16_t(a.port), textToWire(a.name).c_str(), textToWire(password).c_str())) {
         case NET_OPEN_OK:
             break;
         case NET_OPEN_PORT_IN_USE:
             std::fprintf(stderr, "harlowen-cli: UDP port %d is in use\n", a.port);
-            return 2;
+            return finish(2);
         default:
             std::fprintf(stderr, "harlowen-cli: cannot open UDP port %d\n", a.port);
-            return 1;
+            return finish(1);
     }
     o.title = "harlowen-cli listen  port " + std::to_string(a.port) + "  device " + a.name;
-    return finish(cliRun(o));
+    return runOpen(o, a.captureFile);
 }
 
 int runDial(const DialArgs& a, CliOptions& o) {
@@ -77,15 +87,15 @@ int runDial(const DialArgs& a, CliOptions& o) {
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
     if (netAddrFromDotted(a.reader.c_str()) == 0xFFFFFFFF)
         return toolUsageError(PROGRAM, "--reader: " + a.reader + " is not an IPv4 address");
-    if (!startUp(o, a.captureFile)) return 1;
+    startUp(o, a.captureFile);
     // Typed in the terminal's code page; the reader holds its own.
     netLoginSettingsSet(textToWire(a.user).c_str(), textToWire(password).c_str());
     if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
         std::fprintf(stderr, "harlowen-cli: cannot open a UDP socket\n");
-        return 1;
+        return finish(1);
     }
     o.title = "harlowen-cli dial  reader " + a.reader + ":4099";
-    return finish(cliRun(o));
+    return runOpen(o, a.captureFile);
 }
 
 void cliAddCaptureOption(CLI::App& app, std::string& file) {

@@ -28,6 +28,7 @@
 #include "testSession.h"
 #include "textCode.h"
 #include "toolPause.h"
+#include "toolRange.h"
 
 namespace {
 
@@ -343,7 +344,8 @@ void cliAddCommonOptions(CLI::App& app, CliOptions& o, std::string& passwordFile
                    std::string("file whose first line is the ") + secretWhat +
                        " (else $HARLOWEN_PASSWORD, else the factory default)");
     app.add_flag("--json", o.json, "JSON lines on stdout, commands on stdin");
-    app.add_option("--duration", o.durationS, "stop after this many seconds");
+    app.add_option("--duration", o.durationS, "stop after this many seconds")
+        ->check(toolFiniteRange(0, TOOL_DURATION_MAX_S));
     app.add_option("--log", o.logPath, "append one JSON line per event to this file");
     app.add_flag("--trace", o.trace,
                  "each frame in and out with its fate, and the link's trace texts, as lines on "

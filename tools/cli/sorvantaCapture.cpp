@@ -21,15 +21,17 @@ const CfgDiagSink kSink = {event};
 
 }  // namespace
 
-bool sorvantaCaptureStart(const std::string& file) {
-    std::string error;
-    if (!capture.open(textPath(file), PCAP_LINKTYPE_USER0, &error)) {
-        std::fprintf(stderr, "sorvanta-cli: %s\n", textFromUtf8(error).c_str());
-        return false;
-    }
+void sorvantaCaptureHold() {
+    capture.holdUntilOpen();
     passedOn = cfgDiagInstalled();
     cfgDiagInstall(&kSink);
-    return true;
+}
+
+bool sorvantaCaptureCreate(const std::string& file) {
+    std::string error;
+    if (capture.open(textPath(file), PCAP_LINKTYPE_USER0, &error)) return true;
+    std::fprintf(stderr, "sorvanta-cli: %s\n", textFromUtf8(error).c_str());
+    return false;
 }
 
 void sorvantaCaptureEvent(const CfgDiagEvent& e) {

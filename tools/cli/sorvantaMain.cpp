@@ -228,10 +228,13 @@ int main(int argc, char** argv) {
                      problem.c_str());
         return EXIT_OPEN_FAILED;
     }
-    if (!captureFile.empty() && !sorvantaCaptureStart(captureFile)) return EXIT_OPEN_FAILED;
+    if (!captureFile.empty()) sorvantaCaptureHold();
     LinkSession session;
     DeviceInfo device;
     const LinkResult got = session.readInfo(path, &device);
+    if (got != LinkResult::OpenFailed && !captureFile.empty() &&
+        !sorvantaCaptureCreate(captureFile))
+        return EXIT_OPEN_FAILED;
     if (got != LinkResult::Ok) return linkFailure(got);
     ReaderSettings reader = readerSettingsFromInfo(device);
 

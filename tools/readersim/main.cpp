@@ -16,6 +16,7 @@
 #include "simSerial.h"
 #include "textCode.h"
 #include "toolArgs.h"
+#include "toolRange.h"
 
 namespace {
 
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
         sub->add_option("--password-file", passwordFile,
                         "file whose first line is the password (else $HARLOWEN_PASSWORD, "
                         "else the factory default)");
-        sub->add_option("--duration", duration, "stop after this many seconds");
+        sub->add_option("--duration", duration, "stop after this many seconds")
+            ->check(toolFiniteRange(0, TOOL_DURATION_MAX_S));
         sub->add_option("--random-start", randomStart, "start value of the RSSI wander");
         sub->add_flag("--refuse", cfg.refuseCommands,
                       "answer calls and short messages with a refusal");
@@ -178,9 +180,10 @@ int main(int argc, char** argv) {
                        "file whose first line is the password (else $HARLOWEN_PASSWORD, else "
                        "the factory default)");
     replay->add_option("--speed", replayOptions.speed, "N times faster than captured")
-        ->check(CLI::Range(0.01, 1000.0));
+        ->check(toolFiniteRange(0.01, 1000.0));
     replay->add_flag("--loop", replayOptions.loop, "from the start again after the last frame");
-    replay->add_option("--duration", duration, "stop after this many seconds");
+    replay->add_option("--duration", duration, "stop after this many seconds")
+        ->check(toolFiniteRange(0, TOOL_DURATION_MAX_S));
     replay->add_flag("--refuse", cfg.refuseCommands,
                      "answer calls and short messages with a refusal");
 
@@ -196,7 +199,8 @@ int main(int argc, char** argv) {
     serial->add_flag("--silent", serialOptions.silent, "never answer");
     serial->add_flag("--keep-settings", serialOptions.keepSettings,
                      "acknowledge every write but keep the settings (a reader whose write failed)");
-    serial->add_option("--duration", duration, "stop after this many seconds");
+    serial->add_option("--duration", duration, "stop after this many seconds")
+        ->check(toolFiniteRange(0, TOOL_DURATION_MAX_S));
 
     try {
         app.parse(argc, argv);

@@ -1,13 +1,18 @@
 // Captures written by harlowen-cli and sorvanta-cli as they run against
 // readersim, read back: the frames that passed, with their addresses, ports
 // and times; and capinfos, where installed, takes them.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,7 +51,7 @@ class CaptureCli : public ::testing::Test {
         dir = d;
     }
     void TearDown() override {
-        for (const char* name : {"/net.pcap", "/serial.pcap", "/reader", "/port"})
+        for (const char* name : {"/net.pcap", "/serial.pcap", "/reader", "/port", "/live"})
             unlink((dir + name).c_str());
         rmdir(dir.c_str());
     }
@@ -175,6 +180,82 @@ TEST_F(CaptureCli, DialingCliCaptureHoldsNoPasswordAndTheTraceRunsBeside) {
         return u.srcPort == 4099 && u.src == 0x7F000006u && u.type() == TAG_REPORT;
     }));
     expectCapinfosTakes(file);
+}
+
+// The capture is made only once the link is open: a port in use (exit 2) or
+// a serial port that does not open (exit 3) leaves an earlier capture as it
+// was.
+TEST_F(CaptureCli, ALinkThatDoesNotOpenLeavesAnEarlierCapture) {
+    const std::string file = dir + "/net.pcap";
+    const std::string earlier = "an earlier capture of the user's";
+    const uint16_t port = 18881;
+    const int taken = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(port);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    {
+        std::ofstream(file) << earlier;
+        SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", std::to_string(port), "--json",
+                            "--duration", "5", "--capture", file});
+        std::string out, err;
+        EXPECT_EQ(cli.finish(20s, &out, &err), 2) << err;
+        EXPECT_EQ(fileText(file), earlier);
+    }
+    close(taken);
+    {
+        const std::string serial = dir + "/serial.pcap";
+        std::ofstream(serial) << earlier;
+        SpawnedProgram cli(
+            {SORVANTA_CLI, "--port", dir + "/no-such-port", "--capture", serial, "info"});
+        std::string out, err;
+        EXPECT_EQ(cli.finish(20s, &out, &err), 3) << err;
+        EXPECT_EQ(fileText(serial), earlier);
+    }
+}
+
+// A live capture: harlowen-cli streams into a named pipe (which stays one)
+// that another program reads as the link runs; with nobody reading it says so
+// and ends.
+TEST_F(CaptureCli, ListeningCliStreamsIntoAPipe) {
+    const std::string fifo = dir + "/live";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const uint16_t port = 18883;
+    {
+        SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", std::to_string(port), "--json",
+                            "--duration", "5", "--capture", fifo});
+        std::string out, err;
+        EXPECT_EQ(cli.finish(20s, &out, &err), 1);
+        EXPECT_NE(err.find("no program reads the pipe"), std::string::npos) << err;
+    }
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", std::to_string(port), "--json",
+                        "--duration", "30", "--capture", fifo});
+    SpawnedProgram sim({READERSIM, "connect", "--platform", "127.0.0.1:" + std::to_string(port),
+                        "--tags", "2", "--rate", "20", "--duration", "30"});
+    ASSERT_TRUE(sim.waitForLine("ready", 10s));
+    std::string bytes;
+    std::vector<PcapPacket> got;
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    while (got.size() < 4 && std::chrono::steady_clock::now() < until) {
+        usleep(100000);
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(reader, buf, sizeof buf)) > 0) bytes.append(buf, size_t(n));
+        uint32_t link = 0;
+        std::string error;
+        got.clear();
+        pcapParse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &link, &got,
+                  &error);
+    }
+    cli.killNow();
+    close(reader);
+    ASSERT_GE(got.size(), 4u) << bytes.size() << " bytes read";
+    EXPECT_EQ(got[0].data[9], 17) << "UDP";
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CaptureCli, SorvantaCliCapturesTheInfoExchange) {

@@ -25,8 +25,12 @@ constexpr int kPartialWaitMs = 50;
 void pauseOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 // What a whole frame that came in is to the operator.
-CfgDiagKind arrivalKind(const uint8_t* frame, bool crcOk) {
+CfgDiagKind arrivalKind(const uint8_t* frame, size_t frameSize, bool crcOk) {
     if (!crcOk) return CfgDiagKind::BadCrc;
+    // cfgOnDeviceInfo takes nothing from it; the reply wait runs on.
+    if (frame[5] == CFG_INFO && frame[4] != 0 &&
+        frameSize - CFG_HEADER_SIZE <= size_t(CFG_INFO_KIND_AT))
+        return CfgDiagKind::ShortInfo;
     const bool reply = frame[5] == CFG_INFO || frame[5] == CFG_SET_ACK;
     return reply && cfgReplyTicksLeft() == 0 ? CfgDiagKind::LateReply : CfgDiagKind::Received;
 }
@@ -108,7 +112,7 @@ void cfgDispatchFrame(const uint8_t* frame, size_t frameSize, const std::string&
     const bool crcOk = cfgFrameCrcOk(frame, frameSize);
     // Told before the handling, which may close the port or end the wait.
     if (cfgDiagOn() && frameSize >= CFG_HEADER_SIZE)
-        cfgLinkTellBytes(arrivalKind(frame, crcOk), port, frame, frameSize, hidden);
+        cfgLinkTellBytes(arrivalKind(frame, frameSize, crcOk), port, frame, frameSize, hidden);
     if (!crcOk) return;
     switch (frame[5]) {
         case CFG_INFO:

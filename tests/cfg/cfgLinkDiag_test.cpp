@@ -53,6 +53,13 @@ TEST(CfgLinkDiag, EachHappeningOfTheFrameStepGivesItsEvent) {
          CfgDiagKind::LateReply, 4},
         {"information awaited", Happening::Awaited, info, 1, CfgDiagKind::Received, 2},
         {"information never asked for", Happening::NeverArmed, info, 1, CfgDiagKind::LateReply, 2},
+        // The reader kind is its payload's 17th byte.
+        {"information too short for the reader kind", Happening::Awaited,
+         readerFrame(2, CFG_INFO, Bytes(CFG_INFO_KIND_AT)), 1, CfgDiagKind::ShortInfo, 2},
+        {"information just long enough", Happening::Awaited,
+         readerFrame(2, CFG_INFO, Bytes(CFG_INFO_KIND_AT + 1)), 1, CfgDiagKind::Received, 2},
+        {"information of a reader too old", Happening::Awaited, readerFrame(0, CFG_INFO, Bytes(3)),
+         1, CfgDiagKind::Received, 2},
         {"a type the tool does not take", Happening::NeverArmed, readerFrame(1, 5, {1}), 1,
          CfgDiagKind::Received, 5},
         // Its payload is no record, whatever it looks like.

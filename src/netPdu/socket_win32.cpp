@@ -39,8 +39,9 @@ int receiveNow(SOCKET h, uint8_t* buf, size_t cap, NetAddr* from) {
                        reinterpret_cast<sockaddr*>(&sa), &len);
     if (r == SOCKET_ERROR) {
         const int error = WSAGetLastError();
-        if (error == WSAEMSGSIZE && sa.sin_family == AF_INET) {
-            *from = NetAddr{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+        if (error == WSAEMSGSIZE) {
+            if (sa.sin_family == AF_INET)
+                *from = NetAddr{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
             return NET_RECV_TOO_LONG;
         }
         return error == WSAEWOULDBLOCK ? NET_RECV_IDLE : NET_RECV_FAIL;

@@ -159,7 +159,6 @@ TEST(SimReplayPlan, LeavesOutWhatTheToolDropped) {
     EXPECT_EQ(p.tagReports, 1u);
 }
 
-
 TEST(SimReplayPlan, PicksTheReadersReportsAndHeartbeatsAtTheirTimes) {
     Bytes file = capture(PCAP_LINKTYPE_IPV4, listeningLink());
     // A last record cut short.

@@ -15,6 +15,7 @@ bool cfgCaptureRecordData(const CfgDiagEvent& e, std::vector<uint8_t>* data) {
             kind = PCAP_SERIAL_BAD_CRC;
             break;
         case CfgDiagKind::Dropped:
+        case CfgDiagKind::ShortInfo:
             kind = PCAP_SERIAL_DROPPED;
             break;
         case CfgDiagKind::LateReply:

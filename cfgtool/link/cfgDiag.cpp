@@ -12,8 +12,8 @@ std::atomic<const CfgDiagSink*> installed{nullptr};
 std::atomic<CfgDiagClock> clockSource{nullptr};
 
 const char* const kKindNames[CFG_DIAG_KIND_COUNT] = {
-    "sent",    "received",    "late reply",       "crc",
-    "dropped", "port opened", "port open failed", "port closed",
+    "sent",        "received",    "late reply",       "crc",         "dropped",
+    "short reply", "port opened", "port open failed", "port closed",
 };
 
 }  // namespace

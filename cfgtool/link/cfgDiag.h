@@ -14,6 +14,7 @@ enum class CfgDiagKind : uint8_t {
     LateReply,  // a good reply that came when no reply was awaited
     BadCrc,     // a whole frame whose CRC does not match, dropped
     Dropped,    // bytes thrown away: an idle fragment, a wrong magic, an impossible length
+    ShortInfo,  // a good CFG_INFO too short to carry the reader kind, dropped
     PortOpened,
     PortOpenFailed,
     PortClosed,

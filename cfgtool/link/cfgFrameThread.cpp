@@ -25,8 +25,12 @@ constexpr int kPartialWaitMs = 50;
 void pauseOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 // What a whole frame that came in is to the operator.
-CfgDiagKind arrivalKind(const uint8_t* frame, bool crcOk) {
+CfgDiagKind arrivalKind(const uint8_t* frame, size_t frameSize, bool crcOk) {
     if (!crcOk) return CfgDiagKind::BadCrc;
+    // cfgOnDeviceInfo takes nothing from it; the reply wait runs on.
+    if (frame[5] == CFG_INFO && frame[4] != 0 &&
+        frameSize - CFG_HEADER_SIZE <= size_t(CFG_INFO_KIND_AT))
+        return CfgDiagKind::ShortInfo;
     const bool reply = frame[5] == CFG_INFO || frame[5] == CFG_SET_ACK;
     return reply && cfgReplyTicksLeft() == 0 ? CfgDiagKind::LateReply : CfgDiagKind::Received;
 }
@@ -47,6 +51,7 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
     state.idleCount = 0;
 
     uint8_t frame[CFG_RX_SIZE];
+    uint8_t hidden[CFG_RX_SIZE];
     size_t frameSize = 0;
     uint32_t generation = 0;
     std::string port;
@@ -64,6 +69,8 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
         } else {
             frameSize = scan.frameSize;
             std::memcpy(frame, cfgRx.data, frameSize);
+            std::memcpy(hidden, frame, frameSize);
+            cfgHideReceived(hidden, frameSize, cfgRx.received - uint64_t(cfgRx.fill.load()));
         }
     }
     if (frameSize == 0) {
@@ -72,7 +79,7 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
     }
 
     // Dispatch may wait on the events' receiver; the read thread keeps appending meanwhile.
-    cfgDispatchFrame(frame, frameSize, port);
+    cfgDispatchFrame(frame, frameSize, port, hidden);
 
     std::lock_guard<std::mutex> hold(cfgRx.lock);
     // Cleared meanwhile (a new request, a reopened port): what is there now
@@ -100,11 +107,12 @@ void cfgFrameThread() {
     cfgFrameThreadRun(never);
 }
 
-void cfgDispatchFrame(const uint8_t* frame, size_t frameSize, const std::string& port) {
+void cfgDispatchFrame(const uint8_t* frame, size_t frameSize, const std::string& port,
+                      const uint8_t* hidden) {
     const bool crcOk = cfgFrameCrcOk(frame, frameSize);
     // Told before the handling, which may close the port or end the wait.
     if (cfgDiagOn() && frameSize >= CFG_HEADER_SIZE)
-        cfgLinkTellBytes(arrivalKind(frame, crcOk), port, frame, frameSize);
+        cfgLinkTellBytes(arrivalKind(frame, frameSize, crcOk), port, frame, frameSize, hidden);
     if (!crcOk) return;
     switch (frame[5]) {
         case CFG_INFO:

@@ -35,8 +35,11 @@ void cfgFrameThreadRun(const std::atomic<bool>& stop);
 void cfgFrameThread();
 
 // Handles one complete frame (CRC, then the type). frame points to a copy
-// taken out of the receive buffer; port names the port it came from.
-void cfgDispatchFrame(const uint8_t* frame, size_t frameSize, const std::string& port);
+// taken out of the receive buffer; port names the port it came from. hidden,
+// when given, is the frame as it is told (cfgHideReceived); else the
+// passwords are hidden from the frame alone.
+void cfgDispatchFrame(const uint8_t* frame, size_t frameSize, const std::string& port,
+                      const uint8_t* hidden = nullptr);
 
 // A CFG_INFO reply from the port named.
 void cfgOnDeviceInfo(const std::string& port, uint8_t version, const uint8_t* payload,

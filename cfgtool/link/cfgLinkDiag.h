@@ -16,9 +16,17 @@
 // whole frame whose CRC held gets the CRC of what it holds now.
 void cfgHideSecrets(uint8_t* bytes, size_t len);
 
+// Hides the passwords in bytes received, the stream's bytes from offset at
+// (cfgRx.received) on, minding what was told before them: the rest of a
+// record cut off at the end of an earlier piece is hidden whole, and a header
+// cut in two is read whole. Receive lock held; every piece received that is
+// told or thrown goes through it, in the order of the stream.
+void cfgHideReceived(uint8_t* bytes, size_t len, uint64_t at);
+
 // Tells bytes of the port as kind (a frame, or bytes thrown away), with the
-// passwords hidden in a copy.
-void cfgLinkTellBytes(CfgDiagKind kind, const std::string& port, const uint8_t* bytes, size_t len);
+// passwords hidden in a copy, or shown as hidden when it is given.
+void cfgLinkTellBytes(CfgDiagKind kind, const std::string& port, const uint8_t* bytes, size_t len,
+                      const uint8_t* hidden = nullptr);
 
 // A frame the link writes to the open port.
 void cfgLinkTellSent(const uint8_t* frame, size_t len);

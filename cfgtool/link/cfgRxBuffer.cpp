@@ -11,8 +11,10 @@ void cfgRxAppend(const uint8_t* bytes, int count) {
     {
         std::lock_guard<std::mutex> hold(cfgRx.lock);
         int32_t fill = cfgRx.fill.load();
+        const int32_t before = fill;
         for (int i = 0; i < count && fill < CFG_RX_SIZE; ++i) cfgRx.data[fill++] = bytes[i];
         cfgRx.fill.store(fill);
+        cfgRx.received += uint64_t(fill - before);
     }
     cfgRx.arrived.notify_all();
 }
@@ -33,6 +35,9 @@ void cfgRxNewPort(const std::string& port) {
         cfgRx.fill.store(0);
         ++cfgRx.generation;
         cfgRx.port = port;
+        // A record cut on the earlier port never goes on here.
+        cfgRx.hideUntil = 0;
+        cfgRx.tail.clear();
     }
     cfgRx.arrived.notify_all();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct CfgThrownBytes;
 
@@ -24,6 +25,17 @@ struct CfgRxBuffer {
     // The port these bytes come from, as serialOpen named it ("COM3").
     std::string port;
     std::condition_variable arrived;  // notified by every append
+
+    // Bytes appended since the start: data[i] is the stream's byte
+    // received - fill + i, so what is told can be placed in the stream.
+    uint64_t received = 0;
+    // What the telling of received bytes remembers, so a record cut across
+    // two pieces keeps its passwords hidden (cfgLinkDiag.h): the stream
+    // offset where a record frame seen in what was told ends, and the last
+    // bytes told (ending at tailEnd), which may hold the start of a header.
+    uint64_t hideUntil = 0;
+    uint64_t tailEnd = 0;
+    std::vector<uint8_t> tail;
 };
 
 extern CfgRxBuffer cfgRx;

@@ -8,8 +8,15 @@ namespace {
 
 // Indexed by CfgDiagKind.
 const char* const kResults[CFG_DIAG_KIND_COUNT] = {
-    "已发送",   "已接收",       "迟到的应答", "丢弃：校验错误", "丢弃：无法识别的数据",
-    "打开串口", "打开串口失败", "关闭串口",
+    "已发送",
+    "已接收",
+    "迟到的应答",
+    "丢弃：校验错误",
+    "丢弃：无法识别的数据",
+    "丢弃：设备信息太短，没有读卡器类型",
+    "打开串口",
+    "打开串口失败",
+    "关闭串口",
 };
 
 bool isPortEvent(int code) {
@@ -59,14 +66,16 @@ std::string counters(const DiagLog& log) {
                                 log.count(int(CfgDiagKind::PortClosed));
     return "发送 " + n(CfgDiagKind::Sent) + "　接收 " + n(CfgDiagKind::Received) + "　迟到 " +
            n(CfgDiagKind::LateReply) + "\r\n校验错误 " + n(CfgDiagKind::BadCrc) + "　丢弃 " +
-           n(CfgDiagKind::Dropped) + "　串口事件 " + std::to_string(portEvents);
+           std::to_string(log.count(int(CfgDiagKind::Dropped)) +
+                          log.count(int(CfgDiagKind::ShortInfo))) +
+           "　串口事件 " + std::to_string(portEvents);
 }
 
 std::string advice(const DiagLog& log) {
     std::string a = log.advice();
     if (!a.empty()) return a;
-    for (CfgDiagKind k :
-         {CfgDiagKind::Received, CfgDiagKind::LateReply, CfgDiagKind::BadCrc, CfgDiagKind::Dropped})
+    for (CfgDiagKind k : {CfgDiagKind::Received, CfgDiagKind::LateReply, CfgDiagKind::BadCrc,
+                          CfgDiagKind::Dropped, CfgDiagKind::ShortInfo})
         if (log.count(int(k))) return "";
     return "尚未收到读卡器的任何数据。";
 }

@@ -13,6 +13,7 @@ void DiagLog::add(const DiagEvent& e, const uint8_t* bytes, size_t len, DiagAdvi
     ++version_;
     if (paused_ || (e.bulk && !listBulk_)) return;
     ++listVersion_;
+    ++listed_;
     DiagEvent* slot;
     if (int(ring_.size()) < DIAG_LOG_CAPACITY) {
         slot = &ring_.emplace_back();
@@ -72,6 +73,19 @@ int DiagLog::size() const {
     return int(ring_.size());
 }
 
+DiagSpan DiagLog::span() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return {listed_ - ring_.size(), int(ring_.size())};
+}
+
+bool DiagLog::eventOf(uint64_t seq, DiagEvent* out) const {
+    std::lock_guard<std::mutex> g(lock_);
+    const std::vector<int> row = diagRowsOf({seq}, {listed_ - ring_.size(), int(ring_.size())});
+    if (row.empty()) return false;
+    *out = ring_[(size_t(first_) + size_t(row[0])) % ring_.size()];
+    return true;
+}
+
 bool DiagLog::event(int row, DiagEvent* out) const {
     std::lock_guard<std::mutex> g(lock_);
     if (row < 0 || row >= int(ring_.size())) return false;
@@ -122,6 +136,32 @@ std::string DiagLog::copyText(const std::vector<int>& rows) const {
         text += diagHexText(e.bytes) + "\r\n";
     }
     return text;
+}
+
+std::string DiagLog::copyTextOf(const std::vector<uint64_t>& seqs) const {
+    std::string text;
+    DiagEvent e;
+    for (uint64_t seq : seqs) {
+        if (!eventOf(seq, &e)) continue;
+        for (const std::string& c : columns(e)) text += c + "\t";
+        text += diagHexText(e.bytes) + "\r\n";
+    }
+    return text;
+}
+
+std::vector<int> diagRowsOf(const std::vector<uint64_t>& seqs, const DiagSpan& span) {
+    std::vector<int> rows;
+    for (uint64_t seq : seqs)
+        if (seq >= span.firstSeq && seq - span.firstSeq < uint64_t(span.size))
+            rows.push_back(int(seq - span.firstSeq));
+    return rows;
+}
+
+std::vector<uint64_t> diagSeqsOf(const std::vector<int>& rows, const DiagSpan& span) {
+    std::vector<uint64_t> seqs;
+    for (int row : rows)
+        if (row >= 0 && row < span.size) seqs.push_back(span.firstSeq + uint64_t(row));
+    return seqs;
 }
 
 std::string diagTimeText(int64_t timeUs) {

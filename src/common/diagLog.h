@@ -42,6 +42,20 @@ struct DiagTexts {
     std::string (*result)(const DiagEvent& e);
 };
 
+// Which events the list holds: each listed event gets a sequence number,
+// counting up over the log's life (a clear included), so a selection can
+// stay on its events while the ring moves on under it.
+struct DiagSpan {
+    uint64_t firstSeq = 0;  // the oldest row's
+    int size = 0;
+};
+
+// The rows the events seqs are on now, in the order given; those that left
+// the ring (or were cleared) are left out.
+std::vector<int> diagRowsOf(const std::vector<uint64_t>& seqs, const DiagSpan& span);
+// The sequence numbers of rows of span; rows outside it are left out.
+std::vector<uint64_t> diagSeqsOf(const std::vector<int>& rows, const DiagSpan& span);
+
 // What an event does to the advice line.
 enum class DiagAdvice : uint8_t { Keep, Set, Clear };
 
@@ -68,8 +82,12 @@ class DiagLog {
     // is redrawn only then.
     uint64_t listVersion() const;
     int size() const;
+    // The rows listed now and the first one's sequence number, read together.
+    DiagSpan span() const;
     // Copy of the event at row i (0 the oldest); false when there is none.
     bool event(int row, DiagEvent* out) const;
+    // Copy of the event of that sequence number; false once it left the ring.
+    bool eventOf(uint64_t seq, DiagEvent* out) const;
     // Copies of every event listed, the oldest first.
     std::vector<DiagEvent> events() const;
     uint64_t count(int code) const;
@@ -81,6 +99,8 @@ class DiagLog {
     // The rows' lines: the columns and the bytes in hex, tab-separated, each
     // line ended by CRLF; rows that do not exist are skipped.
     std::string copyText(const std::vector<int>& rows) const;
+    // The same of the events of those sequence numbers still listed.
+    std::string copyTextOf(const std::vector<uint64_t>& seqs) const;
 
   private:
     const DiagTexts texts_;
@@ -90,6 +110,7 @@ class DiagLog {
     mutable std::mutex lock_;
     std::vector<DiagEvent> ring_;  // grows to DIAG_LOG_CAPACITY, then reused
     int first_ = 0;                // the oldest row's slot once full
+    uint64_t listed_ = 0;          // events ever listed: the next one's sequence number
     uint64_t counts_[DIAG_MAX_CODES] = {};
     uint64_t version_ = 0;
     uint64_t listVersion_ = 0;

@@ -46,6 +46,11 @@ struct Window {
     uint64_t shownListVersion = ~uint64_t(0);
     int quietLooks = 0;  // looks that found only the counters moved
     int rows = 0;
+    // The rows as the list shows them, and the events selected, by number:
+    // the rows under a selection move as the ring does.
+    DiagSpan span;
+    std::vector<uint64_t> selected;
+    bool placing = false;           // the selection is being moved, not chosen
     RECT first[kAnchorCount] = {};  // the controls as the template placed them
     SIZE client = {};
     // The row whose texts were asked last: the list asks column by column.
@@ -76,12 +81,34 @@ std::vector<int> selectedRows() {
 }
 
 void showHex() {
-    const int row = ListView_GetNextItem(item(IDC_DIAG_LIST), -1, LVNI_SELECTED);
     DiagEvent e;
-    const std::string hex = row >= 0 && w.source->log->event(row, &e) ? diagHexText(e.bytes) : "";
+    const std::string hex = !w.selected.empty() && w.source->log->eventOf(w.selected.front(), &e)
+                                ? diagHexText(e.bytes)
+                                : "";
     char shown[8192];
     GetWindowTextA(item(IDC_DIAG_HEX), shown, sizeof shown);
     if (hex != shown) SetWindowTextA(item(IDC_DIAG_HEX), hex.c_str());
+}
+
+// The operator chose rows: the events they show now are the selection.
+void selectionChosen() {
+    if (w.placing) return;
+    w.selected = diagSeqsOf(selectedRows(), w.span);
+    showHex();
+}
+
+// The list moved on: the selection goes to its events' rows, and events that
+// left the ring leave it.
+void placeSelection() {
+    const std::vector<int> rows = diagRowsOf(w.selected, w.span);
+    if (rows.size() < w.selected.size()) w.selected = diagSeqsOf(rows, w.span);
+    if (rows == selectedRows()) return;
+    HWND list = item(IDC_DIAG_LIST);
+    w.placing = true;
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (int row : rows) ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    if (!rows.empty()) ListView_SetItemState(list, rows.front(), LVIS_FOCUSED, LVIS_FOCUSED);
+    w.placing = false;
 }
 
 void setTextIfChanged(int id, const std::string& text) {
@@ -108,14 +135,19 @@ void refresh(bool now) {
     if (!listMoved) return;
     w.shownListVersion = listVersion;
     HWND list = item(IDC_DIAG_LIST);
-    const int rows = log.size();
+    const DiagSpan span = log.span();
+    const int rows = span.size;
     // Following the newest line unless the operator scrolled away from it.
     const int top = ListView_GetTopIndex(list);
     const bool following = w.rows == 0 || top + ListView_GetCountPerPage(list) >= w.rows;
     if (rows != w.rows) {
+        w.placing = true;  // the list may tell of items going
         ListView_SetItemCountEx(list, rows, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+        w.placing = false;
         w.rows = rows;
     }
+    w.span = span;
+    placeSelection();
     if (following && rows > 0) ListView_EnsureVisible(list, rows - 1, FALSE);
     InvalidateRect(list, nullptr, FALSE);
     showHex();
@@ -123,7 +155,7 @@ void refresh(bool now) {
 
 // The clipboard gets the lines as GBK text and as UTF-16.
 void copySelected() {
-    const std::string text = w.source->log->copyText(selectedRows());
+    const std::string text = w.source->log->copyTextOf(w.selected);
     if (text.empty() || !OpenClipboard(w.hwnd)) return;
     EmptyClipboard();
     const std::wstring utf16 = wide(text);
@@ -161,7 +193,10 @@ void fillCell(NMLVDISPINFOA* d) {
     const int row = d->item.iItem, col = d->item.iSubItem;
     const uint64_t version = w.source->log->version();
     if (row != w.cachedRow || version != w.cachedVersion) {
-        w.cached = w.source->log->columns(row);
+        // The row's event as the list was last drawn, however far the ring moved since.
+        DiagEvent e;
+        const bool listed = row >= 0 && w.source->log->eventOf(w.span.firstSeq + uint64_t(row), &e);
+        w.cached = listed ? w.source->log->columns(e) : std::vector<std::string>(DIAG_COLUMNS);
         w.cachedRow = row;
         w.cachedVersion = version;
     }
@@ -221,6 +256,7 @@ void onCommand(int id) {
             break;
         case IDC_DIAG_CLEAR:
             log.clear();
+            w.selected.clear();
             ListView_SetItemState(item(IDC_DIAG_LIST), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
             break;
         case IDC_DIAG_COPY:
@@ -246,7 +282,7 @@ INT_PTR onNotify(const NMHDR* n) {
             fillCell(reinterpret_cast<NMLVDISPINFOA*>(const_cast<NMHDR*>(n)));
             return TRUE;
         case LVN_ITEMCHANGED:
-            showHex();
+            selectionChosen();
             return TRUE;
         case LVN_KEYDOWN: {
             const auto* k = reinterpret_cast<const NMLVKEYDOWN*>(n);

@@ -48,6 +48,7 @@ const char* const kVerdictNames[NET_VERDICT_COUNT] = {
     "wrong digest",
     "login accepted",
     "login refused",
+    "longer than a frame",
 };
 
 }  // namespace

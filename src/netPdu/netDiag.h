@@ -37,8 +37,10 @@ enum class NetVerdict : uint8_t {
     LoginAccepted,
     // the dialing role's login
     LoginRefused,  // the reader's login answer carries a result other than 0
+    // a datagram longer than the receive buffer: its first bytes are told
+    TooLong,
 };
-constexpr int NET_VERDICT_COUNT = int(NetVerdict::LoginRefused) + 1;
+constexpr int NET_VERDICT_COUNT = int(NetVerdict::TooLong) + 1;
 
 // One datagram. Pointers are valid during the sink call only.
 struct NetDiagFrame {

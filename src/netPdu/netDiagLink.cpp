@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "netCrc16.h"
 #include "netLinkState.h"
@@ -102,6 +103,14 @@ NetVerdict netDiagCheckVerdict(NetFrameCheck check) {
 }
 
 void netDiagTellIn(const uint8_t* d, size_t n, NetAddr from, NetVerdict verdict, int64_t timeUs) {
+    uint8_t room[NET_RX_BUF_LEN];
+    std::vector<uint8_t> big;
+    uint8_t* shown = room;
+    if (n > sizeof room) {
+        big.resize(n);
+        shown = big.data();
+    }
+    d = netShownBytes(d, n, netRole() == &netRoleListen, shown);
     NetDiagFrame f = frameOf(NetDiagDir::In, d, n, from, verdict, timeUs);
     char name[4 * kNameShown + 8];
     if (verdict == NetVerdict::NameRefused && n >= NET_HEADER_LEN) {

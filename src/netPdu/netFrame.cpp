@@ -6,6 +6,7 @@
 #include "dbgTrace.h"
 #include "netCrc16.h"
 #include "netDiag.h"
+#include "netMessages.h"
 
 const NetRoleCodes NET_LISTEN_CODES = {0x20, 0x2C, 0x24};
 const NetRoleCodes NET_DIAL_CODES = {0x02, 0x0F, 0x03};
@@ -41,9 +42,27 @@ size_t netFrameBuild(uint8_t* out, uint8_t version, uint8_t type, const uint8_t*
     return len + NET_HEADER_LEN;
 }
 
+const uint8_t* netShownBytes(const uint8_t* d, size_t n, bool listening, uint8_t* out) {
+    if (!listening || n <= NET_HEADER_LEN || d[5] != CP_AUTH_REQ) return d;
+    const uint16_t crc = netCrc16(d + 8, n - 8);
+    const bool crcHeld = d[6] == uint8_t(crc >> 8) && d[7] == uint8_t(crc);
+    std::memcpy(out, d, NET_HEADER_LEN);
+    std::memset(out + NET_HEADER_LEN, '*', n - NET_HEADER_LEN);
+    if (crcHeld) {
+        const uint16_t shown = netCrc16(out + 8, n - 8);
+        out[6] = uint8_t(shown >> 8);
+        out[7] = uint8_t(shown);
+    }
+    return out;
+}
+
 NetFrameCheck netFrameCheck(const uint8_t* d, size_t n, const NetRoleCodes& role) {
     if (n < NET_HEADER_LEN) return NetFrameCheck::TooShort;
-    if (d[5] != role.tagReport) dumpBytes(false, d, n, 0, 0);
+    if (d[5] != role.tagReport && netDiagTraceOn()) {
+        uint8_t shown[NET_RX_BUF_LEN];
+        const size_t len = n < sizeof shown ? n : sizeof shown;
+        dumpBytes(false, netShownBytes(d, len, &role == &NET_LISTEN_CODES, shown), len, 0, 0);
+    }
     if (std::memcmp(d, kMagic, 4) != 0) {
         dbgTrace("msg head error\r\n");
         return NetFrameCheck::BadMagic;

@@ -35,5 +35,12 @@ inline uint8_t netFrameVersion(const uint8_t* frame) { return frame[4]; }
 inline const uint8_t* netFramePayload(const uint8_t* frame) { return frame + NET_HEADER_LEN; }
 inline size_t netFramePayloadLen(const uint8_t* frame) { return size_t(frame[8] << 8 | frame[9]); }
 
+// The reader's answer to the challenge (CP_AUTH_REQ, listening role) with the
+// challenge sent before it gives a short device password away to a brute
+// force: what is shown or saved of a received datagram holds '*' for its
+// payload, its CRC made anew when it held, so the verdict still reads from
+// it. Returns d itself, or out (room for n bytes) holding the blanked copy.
+const uint8_t* netShownBytes(const uint8_t* d, size_t n, bool listening, uint8_t* out);
+
 // Trace of a sent frame; the bytes [hideFrom, hideFrom + hideLen) stay out of it.
 void netSendDump(const uint8_t* frame, size_t len, size_t hideFrom = 0, size_t hideLen = 0);

@@ -93,7 +93,11 @@ NetAnswer dispatch(NetAddr from, const uint8_t* frame, size_t n, NetVerdict* ver
     }
     *verdict = e.handle(from, netFramePayload(frame), n - NET_HEADER_LEN);
     // Anyone's answer leaves its trace; only the reader's is told.
-    if (e.answer == NetAnswerKind::None || !netFromPeer(from)) return {};
+    if (e.answer == NetAnswerKind::None) return {};
+    if (!netFromPeer(from)) {
+        *verdict = NetVerdict::NotFromReader;
+        return {};
+    }
     return {e.answer, e.accepted, from};
 }
 

@@ -48,6 +48,10 @@ void netRecvProcess() {
     if (n == NET_RECV_IDLE) return;
     if (n < 0) {
         dbgTrace("errno = %d\r\n", netSocketLastError());
+        if (n == NET_RECV_TOO_LONG) {
+            netRecvTooLong(buf, sizeof buf, from);
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
     }
@@ -79,6 +83,13 @@ void netRecvHandle(const uint8_t* buf, size_t n, NetAddr from) {
         }
     }
     netAnswerTell(answer);
+}
+
+void netRecvTooLong(const uint8_t* buf, size_t n, NetAddr from) {
+    if (!netDiagOn()) return;
+    const int64_t at = netDiagNow();
+    NetLinkLock g(netLinkState.lock);
+    netDiagTellIn(buf, n, from, NetVerdict::TooLong, at);
 }
 
 NetVerdict netTagReportHandOver(const uint8_t* p, size_t len, size_t layout) {

@@ -25,6 +25,9 @@ void netRecvProcess();
 // NET_RX_BUF_LEN) and hands a valid frame to the role's dispatcher. No socket
 // involved, so fuzzing and tests feed it directly.
 void netRecvHandle(const uint8_t* buf, size_t n, NetAddr from);
+// Receive thread: a datagram longer than the buffer, of which buf holds the
+// n bytes read; told as longer than a frame, never handled.
+void netRecvTooLong(const uint8_t* buf, size_t n, NetAddr from);
 
 // Receive thread: a tag report laid out from layout (NET_LAYOUT_V4/_V2) goes
 // to the report sink while the reader is logged in; returns its fate.

@@ -14,6 +14,9 @@ constexpr int NET_ERR_ADDR_IN_USE = 10048;
 // Results of netSocketRecvFrom besides a byte count.
 constexpr int NET_RECV_FAIL = -1;
 constexpr int NET_RECV_IDLE = -2;
+// A datagram longer than the buffer: the buffer holds its first bytes and the
+// sender is known; the rest is lost.
+constexpr int NET_RECV_TOO_LONG = -3;
 
 // Starts Windows Sockets 2.2 (nothing to do elsewhere). Failure is silent.
 void netStartup();
@@ -32,8 +35,9 @@ bool netSocketLocalAddrFor(NetAddr peer, uint32_t* localIp);
 // Bytes sent, or -1.
 int netSocketSendTo(NetSocket s, const uint8_t* data, size_t n, NetAddr to);
 // Waits up to waitMs for one datagram. Returns its length, NET_RECV_IDLE when
-// none came, or NET_RECV_FAIL; a datagram longer than cap is a failure and is
-// lost. *from is cleared first and holds the sender on success.
+// none came, NET_RECV_TOO_LONG for a datagram longer than cap (buf holds its
+// first cap bytes), or NET_RECV_FAIL. *from is cleared first and holds the
+// sender on success and for a datagram too long.
 int netSocketRecvFrom(NetSocket s, uint8_t* buf, size_t cap, NetAddr* from, int waitMs);
 // Makes a receive pending on another thread return soon; the handle stays
 // valid until netSocketClose.

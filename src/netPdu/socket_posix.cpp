@@ -79,7 +79,7 @@ int netSocketRecvFrom(NetSocket s, uint8_t* buf, size_t cap, NetAddr* from, int 
     socklen_t len = sizeof sa;
     // Under load a datagram is usually waiting: try first, wait only if not.
     // MSG_TRUNC reports the datagram's real length, so an oversized one is
-    // refused as Winsock refuses it.
+    // told as Winsock tells it.
     ssize_t r = ::recvfrom(fdOf(s), buf, cap, MSG_TRUNC | MSG_DONTWAIT,
                            reinterpret_cast<sockaddr*>(&sa), &len);
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -92,11 +92,11 @@ int netSocketRecvFrom(NetSocket s, uint8_t* buf, size_t cap, NetAddr* from, int 
                        reinterpret_cast<sockaddr*>(&sa), &len);
     }
     if (r < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? NET_RECV_IDLE : NET_RECV_FAIL;
+    *from = NetAddr{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
     if (size_t(r) > cap) {
         errno = EMSGSIZE;
-        return NET_RECV_FAIL;
+        return NET_RECV_TOO_LONG;
     }
-    *from = NetAddr{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
     return int(r);
 }
 

@@ -33,11 +33,19 @@ SOCKET handleOf(NetSocket s) { return SOCKET(s); }
 int receiveNow(SOCKET h, uint8_t* buf, size_t cap, NetAddr* from) {
     sockaddr_in sa{};
     int len = sizeof sa;
-    // A datagram longer than cap fails with WSAEMSGSIZE and is lost.
+    // A datagram longer than cap fails with WSAEMSGSIZE, its first cap bytes
+    // in buf and the rest lost.
     int r = ::recvfrom(h, reinterpret_cast<char*>(buf), int(cap), 0,
                        reinterpret_cast<sockaddr*>(&sa), &len);
-    if (r == SOCKET_ERROR)
-        return WSAGetLastError() == WSAEWOULDBLOCK ? NET_RECV_IDLE : NET_RECV_FAIL;
+    if (r == SOCKET_ERROR) {
+        const int error = WSAGetLastError();
+        if (error == WSAEMSGSIZE) {
+            if (sa.sin_family == AF_INET)
+                *from = NetAddr{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+            return NET_RECV_TOO_LONG;
+        }
+        return error == WSAEWOULDBLOCK ? NET_RECV_IDLE : NET_RECV_FAIL;
+    }
     *from = NetAddr{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
     return r;
 }

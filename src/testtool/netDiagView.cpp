@@ -34,6 +34,7 @@ const VerdictText kVerdicts[NET_VERDICT_COUNT] = {
     {"拒绝：设备密码不符", "设备密码不符"},
     {"登录成功", ""},
     {"读卡器拒绝登录", "读卡器拒绝登录"},
+    {"丢弃：超过一帧", "超过一帧"},
 };
 
 const VerdictText& verdictText(int code) {

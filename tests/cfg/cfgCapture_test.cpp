@@ -15,8 +15,9 @@ TEST(CfgCapture, EachFrameEventGetsItsDirectionHeader) {
     } cases[] = {
         {CfgDiagKind::Sent, true, {0, 0, 0, 0}},      {CfgDiagKind::Received, true, {1, 0, 0, 0}},
         {CfgDiagKind::BadCrc, true, {1, 1, 0, 0}},    {CfgDiagKind::Dropped, true, {1, 2, 0, 0}},
-        {CfgDiagKind::LateReply, true, {1, 3, 0, 0}}, {CfgDiagKind::PortOpened, false, {}},
-        {CfgDiagKind::PortOpenFailed, false, {}},     {CfgDiagKind::PortClosed, false, {}},
+        {CfgDiagKind::LateReply, true, {1, 3, 0, 0}}, {CfgDiagKind::ShortInfo, true, {1, 2, 0, 0}},
+        {CfgDiagKind::PortOpened, false, {}},         {CfgDiagKind::PortOpenFailed, false, {}},
+        {CfgDiagKind::PortClosed, false, {}},
     };
     for (const auto& c : cases) {
         CfgDiagEvent e{};

@@ -47,6 +47,7 @@ TEST_F(CfgDiagView, LineTextsOfEachKind) {
     cfgDiagViewTake(event(CfgDiagKind::BadCrc));
     cfgDiagViewTake(event(CfgDiagKind::Dropped, kFrame, 6));
     cfgDiagViewTake(event(CfgDiagKind::PortOpened, nullptr, 0));
+    cfgDiagViewTake(event(CfgDiagKind::ShortInfo));
     auto tail = [](int row) {
         const std::vector<std::string> c = cfgDiagLog().columns(row);
         return std::vector<std::string>(c.begin() + 1, c.end());
@@ -57,6 +58,7 @@ TEST_F(CfgDiagView, LineTextsOfEachKind) {
     EXPECT_EQ(tail(1), (Row{"收", "COM7", type, "8", "丢弃：校验错误"}));
     EXPECT_EQ(tail(2), (Row{"收", "COM7", "", "6", "丢弃：无法识别的数据"}));
     EXPECT_EQ(tail(3), (Row{"", "COM7", "", "0", "打开串口"}));
+    EXPECT_EQ(tail(4), (Row{"收", "COM7", type, "8", "丢弃：设备信息太短，没有读卡器类型"}));
     DiagEvent e;
     ASSERT_TRUE(cfgDiagLog().event(1, &e));
     EXPECT_EQ(e.text, "COM7");

@@ -153,7 +153,84 @@ TEST(DiagLog, AddsFromTwoThreadsWhileTheWindowReads) {
     EXPECT_EQ(log.size(), DIAG_LOG_CAPACITY);
 }
 
+// An event told apart by its time.
+DiagEvent stamped(int n, bool bulk = false) {
+    DiagEvent e = numbered(n % 256, 1, bulk);
+    e.timeUs = n;
+    return e;
+}
+
+// A selection stays on its events while new ones push the full ring on, and
+// is gone once they leave it; a clear ends it and no later event takes an
+// old number.
+TEST(DiagLog, ASelectionStaysOnItsEventsUntilTheyLeaveTheRing) {
+    DiagLog log(kTexts);
+    int n = 0;
+    for (; n < DIAG_LOG_CAPACITY; ++n) add(log, stamped(n));
+    const std::vector<uint64_t> seqs = diagSeqsOf({DIAG_LOG_CAPACITY - 1, 1000}, log.span());
+    add(log, stamped(n++));
+    EXPECT_EQ(diagRowsOf(seqs, log.span()), (std::vector<int>{DIAG_LOG_CAPACITY - 2, 999}));
+    DiagEvent e;
+    ASSERT_TRUE(log.eventOf(seqs[0], &e));
+    EXPECT_EQ(e.timeUs, DIAG_LOG_CAPACITY - 1);
+    EXPECT_EQ(log.copyTextOf(seqs), log.copyText({DIAG_LOG_CAPACITY - 2, 999}));
+    // Events counted but not listed move nothing.
+    log.setPaused(true);
+    add(log, stamped(n++));
+    log.setPaused(false);
+    add(log, stamped(n++, true));
+    EXPECT_EQ(diagRowsOf(seqs, log.span()), (std::vector<int>{DIAG_LOG_CAPACITY - 2, 999}));
+
+    for (int i = 0; i < 1000; ++i) add(log, stamped(n++));
+    EXPECT_EQ(diagRowsOf(seqs, log.span()), (std::vector<int>{DIAG_LOG_CAPACITY - 1002}));
+    EXPECT_FALSE(log.eventOf(seqs[1], &e));
+    EXPECT_EQ(log.copyTextOf(seqs), log.copyText({DIAG_LOG_CAPACITY - 1002}));
+
+    log.clear();
+    EXPECT_TRUE(diagRowsOf(seqs, log.span()).empty());
+    for (int i = 0; i < DIAG_LOG_CAPACITY; ++i) add(log, stamped(n++));
+    EXPECT_TRUE(diagRowsOf(seqs, log.span()).empty());
+    EXPECT_EQ(log.copyTextOf(seqs), "");
+    EXPECT_TRUE(diagSeqsOf({-1, DIAG_LOG_CAPACITY}, log.span()).empty());
+}
+
 #ifdef HARLOWEN_PROPERTIES
+// Whatever comes after a selection, its rows hold the events selected, and
+// only the ones that left the ring are missing.
+RC_GTEST_PROP(DiagLogLaws, ASelectionsRowsHoldTheEventsSelected, ()) {
+    DiagLog log(kTexts);
+    int n = 0;
+    const int before = *rc::gen::inRange(1, 2 * DIAG_LOG_CAPACITY);
+    for (; n < before; ++n) add(log, stamped(n));
+    const DiagSpan then = log.span();
+    const auto rows = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, then.size));
+    std::vector<int64_t> times;
+    DiagEvent e;
+    for (int row : rows) {
+        RC_ASSERT(log.event(row, &e));
+        times.push_back(e.timeUs);
+    }
+    const std::vector<uint64_t> seqs = diagSeqsOf(rows, then);
+    const int after = *rc::gen::inRange(0, 2 * DIAG_LOG_CAPACITY);
+    for (int i = 0; i < after; ++i, ++n) add(log, stamped(n, i % 3 == 0));
+    const std::vector<int> now = diagRowsOf(seqs, log.span());
+    size_t k = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        if (log.eventOf(seqs[i], &e)) {
+            RC_ASSERT(k < now.size());
+            RC_ASSERT(e.timeUs == times[i]);
+            DiagEvent atRow;
+            RC_ASSERT(log.event(now[k++], &atRow));
+            RC_ASSERT(atRow.timeUs == times[i]);
+        }
+    }
+    RC_ASSERT(k == now.size());
+    const int listedAfter = after - (after + 2) / 3;
+    const int kept = DIAG_LOG_CAPACITY - listedAfter;  // rows of then still listed
+    for (size_t i = 0; i < rows.size(); ++i)
+        RC_ASSERT(log.eventOf(seqs[i], &e) == (then.size - rows[i] <= kept));
+}
+
 RC_GTEST_PROP(DiagLogLaws, TheListIsTheLastListedEventsInOrder, ()) {
     const auto count = *rc::gen::inRange(0, 2 * DIAG_LOG_CAPACITY + 10);
     const auto bulkEvery = *rc::gen::inRange(1, 7);

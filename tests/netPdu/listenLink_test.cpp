@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "answerRecorder.h"
 #include "bytes.h"
 #include "netClock.h"
+#include "netDiag.h"
+#include "netFrame.h"
 #include "netListen.h"
 #include "netMessages.h"
 #include "netRandom.h"
@@ -135,6 +138,45 @@ bool isAuthRefusal(const Bytes& f) {
 }
 
 }  // namespace
+
+namespace {
+struct TooLongSeen {
+    NetVerdict verdict;
+    NetAddr peer;
+    Bytes bytes;
+};
+std::mutex tooLongLock;
+std::vector<TooLongSeen> tooLongSeen;
+void recordTooLong(const NetDiagFrame& f) {
+    std::lock_guard<std::mutex> g(tooLongLock);
+    if (f.dir == NetDiagDir::In)
+        tooLongSeen.push_back({f.verdict, f.peer, Bytes(f.bytes, f.bytes + f.len)});
+}
+const NetDiagSink kTooLongSink = {recordTooLong, nullptr};
+}  // namespace
+
+// A datagram longer than the receive buffer is told with what was read of it
+// and the link goes on with the next one.
+TEST_F(ListenLink, DatagramLongerThanAFrameIsToldWithWhatWasRead) {
+    {
+        std::lock_guard<std::mutex> g(tooLongLock);
+        tooLongSeen.clear();
+    }
+    netDiagInstall(&kTooLongSink);
+    const Bytes big = frameOf(4, CP_HEART_BEAT_REQ, Bytes(1490, 0x5A));
+    reader_.sendRaw(tool_, big);
+    requestChallenge(reader_);  // answered only after the long one was read
+    netDiagInstall(nullptr);
+
+    std::lock_guard<std::mutex> g(tooLongLock);
+    ASSERT_EQ(tooLongSeen.size(), 2u);
+    EXPECT_EQ(tooLongSeen[0].verdict, NetVerdict::TooLong);
+    EXPECT_EQ(std::string(netVerdictName(tooLongSeen[0].verdict)), "longer than a frame");
+    EXPECT_EQ(tooLongSeen[0].peer.ip, reader_.addr().ip);
+    EXPECT_EQ(tooLongSeen[0].peer.port, reader_.addr().port);
+    EXPECT_EQ(tooLongSeen[0].bytes, Bytes(big.begin(), big.begin() + NET_RX_BUF_LEN));
+    EXPECT_EQ(tooLongSeen[1].verdict, NetVerdict::Accepted);
+}
 
 TEST_F(ListenLink, LoginChallengeAndRightAnswer) {
     Bytes ch = requestChallenge(reader_);

@@ -4,6 +4,7 @@
 // go to a hook, never to a socket.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,12 @@ struct Case {
     const char* name;
 };
 
+// A listening link shows an answer to the challenge with '*' in its place.
+Bytes shownOf(bool listening, Bytes f) {
+    if (!listening || f.size() <= NET_HEADER_LEN || f[5] != CP_AUTH_REQ) return f;
+    return frameOf(f[4], CP_AUTH_REQ, Bytes(f.size() - NET_HEADER_LEN, '*'));
+}
+
 Bytes broken(Bytes f, size_t at, uint8_t value) {
     f[at] = value;
     return f;
@@ -172,8 +179,17 @@ TEST_F(NetDiag, EachReceivedDatagramGivesOneEventWithItsFate) {
          ""},
         {"report", true, Before::LoggedIn, report(33, 0x2E), kReader, NetVerdict::Accepted, ""},
         {"beat", true, Before::LoggedIn, beat, kReader, NetVerdict::Accepted, ""},
-        {"sms reject from anyone", true, Before::Nothing, frameOf(4, CP_SMS_REJ, {}), kOther,
-         NetVerdict::Accepted, ""},
+        // An answer from elsewhere is traced, never told as the reader's.
+        {"sms reject from another", true, Before::LoggedIn, frameOf(4, CP_SMS_REJ, {}), kOther,
+         NetVerdict::NotFromReader, ""},
+        {"call answer from another", true, Before::LoggedIn, frameOf(4, CP_LABEL_ALARM_ACK, {}),
+         kOther, NetVerdict::NotFromReader, ""},
+        {"call answer from the reader", true, Before::LoggedIn, frameOf(4, CP_LABEL_ALARM_REJ, {}),
+         kReader, NetVerdict::Accepted, ""},
+        {"dial: sms answer from another", false, Before::LoggedIn, frameOf(4, SMS_ACK, {}), kOther,
+         NetVerdict::NotFromReader, ""},
+        {"dial: call answer from the reader", false, Before::LoggedIn,
+         frameOf(4, LABEL_ALARM_ACK, {}), kReader, NetVerdict::Accepted, ""},
         {"name in other case", true, Before::Nothing, frameOf(4, CP_LOGIN_REQ, textOf("DEV001", 7)),
          kOther, NetVerdict::NameRefused, "DEV001"},
         {"name unprintable", true, Before::Nothing,
@@ -224,7 +240,7 @@ TEST_F(NetDiag, EachReceivedDatagramGivesOneEventWithItsFate) {
         EXPECT_EQ(e.peerIp, c.from.ip);
         EXPECT_EQ(e.peerPort, c.from.port);
         EXPECT_EQ(e.localPort, kLocalPort);
-        EXPECT_EQ(e.bytes, c.datagram);
+        EXPECT_EQ(e.bytes, shownOf(c.listening, c.datagram));
         EXPECT_EQ(e.type, c.datagram.size() > 5 ? c.datagram[5] : 0);
         EXPECT_EQ(e.tagReport, e.type == (c.listening ? CP_TAG_REPORT : TAG_REPORT));
         // Whatever the tool answered comes after the request, as Sent.
@@ -287,6 +303,68 @@ TEST_F(NetDiag, SentLoginHidesThePasswordInAValidFrame) {
     netCmdLabelAlarm(3, 513, 5, 5);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].bytes, wire[1]);
+}
+
+std::vector<std::string> traces;
+void recordTrace(const char* text) { traces.emplace_back(text); }
+
+std::string hexOf(const Bytes& b) {
+    std::string s;
+    char h[4];
+    for (uint8_t x : b) {
+        std::snprintf(h, sizeof h, " %02X", x);
+        s += h;
+    }
+    return s;
+}
+
+// The challenge and the answer together would give the device password to a
+// brute force; the answer is shown as '*' and the verdict still tells.
+TEST_F(NetDiag, ListeningAnswerIsBlankedInEveryEventAndTraceAndTheVerdictStillTells) {
+    const NetDiagSink sink = {record, recordTrace};
+    netDiagInstall(&sink);
+    struct Answer {
+        const char* what;
+        Bytes datagram;
+        NetVerdict verdict;
+        bool crcHolds;
+    };
+    const Bytes right = frameOf(4, CP_AUTH_REQ, rightAnswer());
+    Bytes wrong = rightAnswer();
+    wrong[0] ^= 1;
+    const Answer answers[] = {
+        {"right", right, NetVerdict::LoginAccepted, true},
+        {"wrong", frameOf(4, CP_AUTH_REQ, wrong), NetVerdict::AnswerWrongDigest, true},
+        {"bad crc", broken(right, 7, uint8_t(right[7] ^ 1)), NetVerdict::BadCrc, false},
+        {"one byte long", frameOf(4, CP_AUTH_REQ, grown(rightAnswer())),
+         NetVerdict::AnswerBadLength, true},
+    };
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.what);
+        netLinkStateReset();
+        open(&netRoleListen, Before::Challenge);
+        traces.clear();
+        netRecvHandle(a.datagram.data(), a.datagram.size(), kReader);
+        ASSERT_FALSE(events.empty());
+        const Bytes& shown = events[0].bytes;
+        EXPECT_EQ(events[0].verdict, a.verdict);
+        ASSERT_EQ(shown.size(), a.datagram.size());
+        EXPECT_EQ(Bytes(shown.begin() + NET_HEADER_LEN, shown.end()),
+                  Bytes(shown.size() - NET_HEADER_LEN, '*'));
+        const uint16_t crc = netCrc16(shown.data() + 8, shown.size() - 8);
+        EXPECT_EQ(shown[6] == uint8_t(crc >> 8) && shown[7] == uint8_t(crc), a.crcHolds);
+        // The receive dump is the event's bytes.
+        bool dumped = false;
+        for (const std::string& t : traces) {
+            EXPECT_EQ(t.find(hexOf(Bytes(a.datagram.begin() + NET_HEADER_LEN,
+                                         a.datagram.begin() + NET_HEADER_LEN + 4))),
+                      std::string::npos)
+                << t;
+            dumped = dumped || t.find(hexOf(shown)) != std::string::npos;
+        }
+        EXPECT_TRUE(dumped);
+    }
+    netDiagInstall(&kRecorder);
 }
 
 TEST_F(NetDiag, WithoutSinkNothingIsBuilt) {

@@ -34,6 +34,14 @@ void diagSelect(const std::vector<int>& rows) {
     for (int r : rows) ListView_SetItemState(list(), r, LVIS_SELECTED, LVIS_SELECTED);
 }
 
+std::vector<int> diagSelected() {
+    std::vector<int> rows;
+    for (int i = ListView_GetNextItem(list(), -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(list(), i, LVNI_SELECTED))
+        rows.push_back(i);
+    return rows;
+}
+
 void diagClick(int id) {
     HWND w = diagWindowHandle();
     SendMessageA(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(w, id)));

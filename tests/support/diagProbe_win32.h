@@ -14,6 +14,8 @@ int diagRowCount();
 std::vector<std::string> diagRow(int row);
 // Selects exactly these rows, as the mouse with Ctrl does.
 void diagSelect(const std::vector<int>& rows);
+// The rows selected now.
+std::vector<int> diagSelected();
 void diagClick(int id);
 // The clipboard as CF_TEXT (ANSI code page) and as CF_UNICODETEXT.
 std::string clipboardText();

@@ -48,7 +48,7 @@ bool LoopbackSocket::receiveAny(Datagram* d, int waitMs) const {
             d->bytes.assign(buf, buf + n);
             return true;
         }
-        if (n == NET_RECV_FAIL || ms == 0) return false;
+        if (n != NET_RECV_IDLE || ms == 0) return false;
     }
 }
 

@@ -91,8 +91,9 @@ TEST_F(NetDiagView, CountersNameEveryReasonSeen) {
     netDiagViewTake(frame(NetVerdict::SubstationOver33, CP_TAG_REPORT));
     netDiagViewTake(frame(NetVerdict::SubstationOver33, CP_TAG_REPORT));
     netDiagViewTake(frame(NetVerdict::Sent, CP_LOGIN_ACK));
+    netDiagViewTake(frame(NetVerdict::TooLong));
     EXPECT_EQ(netDiagSource().counters(netDiagLog()),
-              "收到 7　接受 4　发送 1\r\n丢弃或拒绝：校验错误 1，分站号大于33 2");
+              "收到 8　接受 4　发送 1\r\n丢弃或拒绝：校验错误 1，分站号大于33 2，超过一帧 1");
     netDiagLog().clear();
     EXPECT_EQ(netDiagSource().counters(netDiagLog()), "收到 0　接受 0　发送 0\r\n丢弃或拒绝：无");
 }

@@ -117,6 +117,20 @@ bool readersWay(const LinkFrame& f, const RoleTypes& r, const Endpoint& side) {
     return r.role == SimReplayRole::Listening ? f.dst == side : f.src == side;
 }
 
+// The tool answers an accepted login, and a heartbeat only from the reader
+// logged in: either names the reader it takes reports from.
+bool namesTheReader(const LinkFrame& f) {
+    if (f.type() == CP_HEART_BEAT_ACK) return true;
+    return f.type() == CP_AUTH_ACK && netFramePayloadLen(f.bytes) >= 1 &&
+           netFramePayload(f.bytes)[0] == NET_RESULT_OK;
+}
+
+bool reportTaken(const LinkFrame& f, size_t layout) {
+    NetTagReport r;
+    return netTagReportDecode(netFramePayload(f.bytes), netFramePayloadLen(f.bytes), layout, &r) &&
+           netTagReportWanted(r);
+}
+
 bool sentFrame(SimReplayRole role, uint8_t type) {
     return role == SimReplayRole::Listening ? type == CP_TAG_REPORT || type == CP_HEART_BEAT_REQ
                                             : type == TAG_REPORT || type == LINK_REQ;
@@ -154,16 +168,35 @@ bool simReplayPlan(const uint8_t* bytes, size_t len, SimReplayPlan* plan, std::s
         return false;
     }
     plan->role = role->role;
+    const bool listening = plan->role == SimReplayRole::Listening;
     bool versionKnown = false;
     int64_t firstUs = 0;
+    // What the tool did with the reader's frames: it took reports and
+    // heartbeats only while logged in, in the listening role only from the
+    // reader that logged in, and dropped the reports its checks refuse.
+    bool loggedIn = false;
+    uint32_t readerIp = 0;
     for (const LinkFrame& f : frames) {
         const uint8_t type = f.type();
-        if (!readersWay(f, *role, side)) continue;
-        if (type == LOGIN_ACK && plan->role == SimReplayRole::Dialing && !versionKnown &&
-            netFramePayloadLen(f.bytes) >= 1 && netFramePayload(f.bytes)[0] == NET_RESULT_OK) {
-            plan->version = netFrameVersion(f.bytes);
-            versionKnown = true;
+        if (listening && f.src == side && namesTheReader(f)) {
+            loggedIn = true;
+            readerIp = f.dst.ip;
         }
+        if (!readersWay(f, *role, side)) continue;
+        if (type == LOGIN_ACK && !listening) {
+            loggedIn =
+                netFramePayloadLen(f.bytes) >= 1 && netFramePayload(f.bytes)[0] == NET_RESULT_OK;
+            if (loggedIn && !versionKnown) {
+                plan->version = netFrameVersion(f.bytes);
+                versionKnown = true;
+            }
+        }
+        const bool report = type == CP_TAG_REPORT || (type == TAG_REPORT && !listening);
+        const bool fromReader = !listening || f.src.ip == readerIp;
+        if ((report || type == CP_HEART_BEAT_REQ) && !(loggedIn && fromReader)) continue;
+        if (report && !reportTaken(f, listening || plan->version >= NET_VERSION_4 ? NET_LAYOUT_V4
+                                                                                  : NET_LAYOUT_V2))
+            continue;
         SimReplayUse use;
         if (sentFrame(plan->role, type))
             use = SimReplayUse::Send;
@@ -176,8 +209,7 @@ bool simReplayPlan(const uint8_t* bytes, size_t len, SimReplayPlan* plan, std::s
         int64_t at = f.timeUs - firstUs;
         if (!plan->frames.empty()) at = std::max(at, plan->frames.back().atUs);
         plan->frames.push_back({std::max<int64_t>(at, 0), use, {f.bytes, f.bytes + f.len}});
-        if (type == CP_TAG_REPORT || (type == TAG_REPORT && plan->role == SimReplayRole::Dialing))
-            ++plan->tagReports;
+        if (report) ++plan->tagReports;
     }
     if (plan->frames.empty()) {
         *error = "no tag reports or heartbeats of a reader in it";

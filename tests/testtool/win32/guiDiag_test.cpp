@@ -1,6 +1,7 @@
 // The diagnostics window of both test tools, fed through the link's sink.
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "diagProbe_win32.h"
@@ -112,6 +113,44 @@ TEST_F(Diag, CopyPutsTheSelectedLinesOnTheClipboardInBothForms) {
     EXPECT_EQ(clipboardUnicode(), gbkWide(expected));
     EXPECT_NE(expected.find("丢弃：校验错误"), std::string::npos);
     EXPECT_NE(expected.find("丢弃：尚未登录"), std::string::npos);
+}
+
+// With the ring full, new events push every row up: the selection, its hex
+// and 复制 stay on the event chosen, and leave with it.
+TEST_F(Diag, TheSelectionStaysOnItsEventWhileTheFullRingMovesOn) {
+    ASSERT_NE(open(), nullptr);
+    int told = 0;
+    auto tellNumbered = [&told](int n) {
+        for (int i = 0; i < n; ++i, ++told) {
+            uint8_t bytes[sizeof kLogin];
+            std::memcpy(bytes, kLogin, sizeof bytes);
+            bytes[8] = uint8_t(told >> 8);
+            bytes[9] = uint8_t(told);
+            NetDiagFrame f = frame(NetVerdict::BadCrc);
+            f.bytes = bytes;
+            netDiagTellFrame(f);
+        }
+    };
+    tellNumbered(DIAG_LOG_CAPACITY);
+    tell(frame(NetVerdict::BadCrc));  // the window lists them
+    ++told;
+    const int chosen = DIAG_LOG_CAPACITY - 3;
+    diagSelect({chosen});
+    gui.pump(50);
+    const std::string hex = diagShown(IDC_DIAG_HEX);
+    EXPECT_NE(hex, "");
+
+    tellNumbered(10);
+    tell(frame(NetVerdict::BadCrc));
+    EXPECT_EQ(diagSelected(), std::vector<int>{chosen - 11});
+    EXPECT_EQ(diagShown(IDC_DIAG_HEX), hex);
+    diagClick(IDC_DIAG_COPY);
+    EXPECT_NE(clipboardText().find(hex), std::string::npos);
+
+    tellNumbered(DIAG_LOG_CAPACITY);
+    tell(frame(NetVerdict::BadCrc));
+    EXPECT_TRUE(diagSelected().empty());
+    EXPECT_EQ(diagShown(IDC_DIAG_HEX), "");
 }
 
 TEST_F(Diag, PausedOrTagReportsUnaskedTheListStaysAndTheCountersCount) {

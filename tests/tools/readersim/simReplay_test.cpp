@@ -88,7 +88,76 @@ std::vector<Record> listeningLink() {
     };
 }
 
+Bytes reportOf(uint32_t tagId, uint8_t substation, uint8_t state, uint8_t version = 4,
+               uint8_t type = CP_TAG_REPORT, size_t layout = NET_LAYOUT_V4) {
+    uint8_t p[NET_LAYOUT_V4 + 14];
+    const uint8_t extra[7] = {};
+    return frame(version, type,
+                 Bytes(p, p + netTagReportEncode(p, layout, tagId, substation, state, extra, -40)));
+}
+
 }  // namespace
+
+// What the tool did not take is not sent again: frames from an address that
+// was not the logged-in reader, before any login, and reports its checks
+// drop. The reader's address comes from the login the tool accepted.
+TEST(SimReplayPlan, LeavesOutWhatTheToolDropped) {
+    constexpr uint32_t kOther = 0x0A0000C4;
+    const Bytes accept = frame(4, CP_AUTH_ACK, Bytes(NET_AUTH_ACCEPT, NET_AUTH_ACCEPT + 6));
+    const Bytes beat = frame(4, CP_HEART_BEAT_REQ, Bytes(39));
+    auto in = [](int64_t ms, const Bytes& f, uint32_t ip = kReader, uint16_t port = 5000) {
+        return udp(kT0 + ms * 1000, ip, port, kTool, 8800, f);
+    };
+    auto out = [](int64_t ms, const Bytes& f, uint32_t ip = kReader) {
+        return udp(kT0 + ms * 1000, kTool, 8800, ip, 5000, f);
+    };
+    const std::vector<Record> listening = {
+        in(0, reportOf(1, 1, 0)),  // before any login
+        in(10, beat),
+        out(20, frame(4, CP_AUTH_ACK, {NET_RESULT_AUTH_FAILED})),  // a login refused
+        in(30, reportOf(2, 1, 0)),
+        out(40, accept),
+        in(50, reportOf(3, 1, 0)),
+        in(60, reportOf(4, 1, 0), kReader, 5001),  // the reader from a new port
+        in(70, reportOf(5, 1, 0), kOther),
+        in(80, beat, kOther),
+        in(90, reportOf(6, 34, 0)),
+        in(100, reportOf(7, 1, NET_TAG_STATE_DROP)),
+        in(110, frame(4, CP_TAG_REPORT, {0, 0, 0, 0, 3, 0, 0})),
+        in(120, beat),
+        out(130, accept, kOther),  // another reader logged in
+        in(140, reportOf(8, 1, 0)),
+        in(150, reportOf(9, 1, 0), kOther),
+    };
+    SimReplayPlan p;
+    std::string error;
+    ASSERT_TRUE(plan(capture(PCAP_LINKTYPE_IPV4, listening), &p, &error)) << error;
+    std::vector<Bytes> sent;
+    for (const SimReplayFrame& f : p.frames) sent.push_back(f.frame);
+    EXPECT_EQ(sent,
+              (std::vector<Bytes>{reportOf(3, 1, 0), reportOf(4, 1, 0), beat, reportOf(9, 1, 0)}));
+    EXPECT_EQ(p.tagReports, 3u);
+
+    auto dialIn = [](int64_t ms, const Bytes& f) {
+        return udp(kT0 + ms * 1000, kReader, 4099, kTool, 50000, f);
+    };
+    auto dialReport = [](uint32_t tagId, uint8_t substation) {
+        return reportOf(tagId, substation, 0, 2, TAG_REPORT, NET_LAYOUT_V2);
+    };
+    const std::vector<Record> dialing = {
+        udp(kT0, kTool, 50000, kReader, 4099, frame(4, LOGIN_REQ, Bytes(33))),
+        dialIn(10, dialReport(1, 1)),  // before the login was answered
+        dialIn(20, frame(2, LOGIN_ACK, {1})),
+        dialIn(30, dialReport(2, 1)),
+        dialIn(40, frame(2, LOGIN_ACK, {0})),
+        dialIn(50, dialReport(3, 1)),
+        dialIn(60, dialReport(4, 34)),
+    };
+    ASSERT_TRUE(plan(capture(PCAP_LINKTYPE_IPV4, dialing), &p, &error)) << error;
+    ASSERT_EQ(p.frames.size(), 1u);
+    EXPECT_EQ(p.frames[0].frame, dialReport(3, 1));
+    EXPECT_EQ(p.tagReports, 1u);
+}
 
 TEST(SimReplayPlan, PicksTheReadersReportsAndHeartbeatsAtTheirTimes) {
     Bytes file = capture(PCAP_LINKTYPE_IPV4, listeningLink());
@@ -194,7 +263,10 @@ TEST(SimReplayPlan, RefusesWhatCannotBeReplayed) {
 RC_GTEST_PROP(SimReplayPlan, HoldsEveryReportAtItsTime,
               (const std::vector<std::pair<uint32_t, bool>>& items)) {
     RC_PRE(!items.empty());
-    std::vector<Record> records;
+    // The reader logged in before the capture's reports.
+    std::vector<Record> records = {
+        udp(kT0 - 1, kTool, 8800, kReader, 5000,
+            frame(4, CP_AUTH_ACK, Bytes(NET_AUTH_ACCEPT, NET_AUTH_ACCEPT + 6)))};
     std::vector<std::pair<int64_t, Bytes>> reports;
     int64_t t = kT0;
     for (const auto& [gap, fromTool] : items) {

@@ -13,10 +13,14 @@
 #include "tagRegistry.h"
 #include "textCode.h"
 #include "toolArgs.h"
+#include "toolExits.h"
 
 namespace {
 
 const char* const PROGRAM = "harlowen-cli";
+// Its rows of the console tools' exit code table (toolExits.h).
+constexpr int EXIT_OPEN_FAILED = 3;
+constexpr int EXIT_FILE = 9;
 
 struct ListenArgs {
     int port = 8800;
@@ -55,17 +59,17 @@ int finish(int exitCode) {
 int runListen(const ListenArgs& a, CliOptions& o) {
     std::string password;
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
-    if (!startUp(o, a.captureFile)) return 1;
+    if (!startUp(o, a.captureFile)) return EXIT_FILE;
     switch (
         netServerOpen(uint16_t(a.port), textToWire(a.name).c_str(), textToWire(password).c_str())) {
         case NET_OPEN_OK:
             break;
         case NET_OPEN_PORT_IN_USE:
             std::fprintf(stderr, "harlowen-cli: UDP port %d is in use\n", a.port);
-            return 2;
+            return EXIT_OPEN_FAILED;
         default:
             std::fprintf(stderr, "harlowen-cli: cannot open UDP port %d\n", a.port);
-            return 1;
+            return EXIT_OPEN_FAILED;
     }
     o.title = "harlowen-cli listen  port " + std::to_string(a.port) + "  device " + a.name;
     return finish(cliRun(o));
@@ -76,12 +80,12 @@ int runDial(const DialArgs& a, CliOptions& o) {
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
     if (netAddrFromDotted(a.reader.c_str()) == 0xFFFFFFFF)
         return toolUsageError(PROGRAM, "--reader: " + a.reader + " is not an IPv4 address");
-    if (!startUp(o, a.captureFile)) return 1;
+    if (!startUp(o, a.captureFile)) return EXIT_FILE;
     // Typed in the terminal's code page; the reader holds its own.
     netLoginSettingsSet(textToWire(a.user).c_str(), textToWire(password).c_str());
     if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
         std::fprintf(stderr, "harlowen-cli: cannot open a UDP socket\n");
-        return 1;
+        return EXIT_OPEN_FAILED;
     }
     o.title = "harlowen-cli dial  reader " + a.reader + ":4099";
     return finish(cliRun(o));
@@ -97,12 +101,13 @@ void cliAddCaptureOption(CLI::App& app, std::string& file) {
 int main(int argc, char** argv) {
     CLI::App app{"harlowen-cli: the reader link headless, listening or dialing"};
     app.require_subcommand(1);
+    app.footer(TOOL_EXIT_TABLE);
     toolAddVersion(app, PROGRAM);
 
     ListenArgs listen;
     CliOptions listenOptions;
     CLI::App* l = app.add_subcommand("listen", "play the platform the reader logs in to");
-    l->add_option("--port", listen.port, "UDP port to listen on")->check(CLI::Range(0, 65535));
+    l->add_option("--port", listen.port, "UDP port to listen on")->check(CLI::Range(1, 65535));
     l->add_option("--name", listen.name, "device name the reader must present");
     cliAddCommonOptions(*l, listenOptions, listen.passwordFile, "device password");
     cliAddCaptureOption(*l, listen.captureFile);

@@ -321,6 +321,13 @@ TEST(ConsoleTools, ListeningCliRefusesABusyPort) {
     EXPECT_EQ(err, "harlowen-cli: UDP port " + port + " is in use\n");
 }
 
+// A capture file that cannot be created has its own code, not a port's.
+TEST(ConsoleTools, ACaptureThatCannotBeCreatedHasItsOwnCode) {
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", "18873", "--json", "--duration", "5",
+                        "--capture", "/nonexistent/dir/x.pcap"});
+    EXPECT_EQ(cli.finish(10s, nullptr, nullptr), 9);
+}
+
 class DialingCli : public ::testing::TestWithParam<int> {};
 
 TEST_P(DialingCli, DialsTheWaitingReaderAndSeesTagsExpire) {

@@ -30,7 +30,7 @@ namespace {
 
 const std::string EXIT_HELP =
     std::string(TOOL_EXIT_TABLE) +
-    "Passwords are never taken from the command line: name the field without a value "
+    "\nPasswords are never taken from the command line: name the field without a value "
     "(set devicePassword) and it is read from SORVANTA_DEVICE_PASSWORD or "
     "SORVANTA_WIFI_PASSWORD, else from a prompt (or the next line of stdin).";
 

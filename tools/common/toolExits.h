@@ -4,8 +4,8 @@
 
 constexpr const char* TOOL_EXIT_TABLE =
     "Exit codes (sorvanta-cli and harlowen-cli):\n"
-    "  0  done: the reader holds what was asked (sorvanta-cli), or ended by quit or end\n"
-    "     of input (harlowen-cli)\n"
+    "  0  done: the reader holds what was asked (sorvanta-cli), or ended by quit, end\n"
+    "     of input or --duration (harlowen-cli)\n"
     "  1  a value the reader cannot hold or the page refuses (its message is printed);\n"
     "     nothing is written\n"
     "  2  usage: the command line, or a file it names, cannot be taken\n"

@@ -16,6 +16,9 @@ class CfgPageControls {
     // The text as GetWindowTextA gives it into a buffer of maxChars + 1 bytes.
     virtual std::string text(int id, size_t maxChars) = 0;
     virtual void setText(int id, const std::string& text) = 0;
+    // The text as typed, in UTF-8, with characters the program's code page
+    // lacks (the edit's wide text).
+    virtual std::string textUtf8(int id) = 0;
     virtual void enable(int id, bool on) = 0;
     virtual void show(int id, bool on) = 0;
     virtual bool checked(int id) = 0;

@@ -8,6 +8,7 @@
 #include "fieldRules.h"
 #include "readerFields.h"
 #include "serialPath.h"
+#include "textCode.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr int PLATFORM_SET[7] = {
     IDC_PLATFORM_IP,    IDC_PLATFORM_PORT_LABEL, IDC_PLATFORM_PORT};
 
 // An eye, the password edit it unmasks, and how much of its text the edit
-// keeps when the eye writes it back: as much as Apply reads.
+// keeps when the eye writes it back: as much as the record takes.
 struct Eye {
     int id;
     int edit;
@@ -345,6 +346,20 @@ void cfgPageDhcp(CfgPageState& s, CfgPageControls& c) {
     }
 }
 
+namespace {
+
+// Apply reads more of an edit than the record takes, so that a text too long
+// for its field is refused rather than cut.
+constexpr size_t EDIT_READ = 255;
+
+// The typed text edits of the page in its order, with their fields.
+struct TypedEdit {
+    int id;
+    const char* field;
+};
+
+}  // namespace
+
 PageValues cfgPageValues(const CfgPageState& s, CfgPageControls& c) {
     PageValues v;
     v.pageKind = s.kind;
@@ -352,9 +367,9 @@ PageValues cfgPageValues(const CfgPageState& s, CfgPageControls& c) {
     const bool connects = v.modeSelection != 0;
     if (connects) {
         v.platformIp = c.address(IDC_PLATFORM_IP);
-        v.platformPort = c.text(IDC_PLATFORM_PORT, 29);
-        v.deviceName = c.text(IDC_DEVICE, 29);
-        v.devicePassword = c.text(IDC_DEVICE_PASSWORD, 29);
+        v.platformPort = c.text(IDC_PLATFORM_PORT, EDIT_READ);
+        v.deviceName = c.text(IDC_DEVICE, EDIT_READ);
+        v.devicePassword = c.text(IDC_DEVICE_PASSWORD, EDIT_READ);
     }
     if (isWifi(s.kind)) v.dhcp = c.checked(IDC_DHCP);
     if (!v.dhcp) {
@@ -376,12 +391,26 @@ PageValues cfgPageValues(const CfgPageState& s, CfgPageControls& c) {
             v.antenna0Baud = c.listSelection(IDC_ANTENNA0_BAUD);
             v.antenna1Baud = c.listSelection(IDC_ANTENNA1_BAUD);
             v.dualAntenna = c.checked(IDC_DUAL_ANTENNA);
-            v.wifiName = c.text(IDC_WIFI_NAME, 31);
-            v.wifiPassword = c.text(IDC_WIFI_PASSWORD, 31);
+            v.wifiName = c.text(IDC_WIFI_NAME, EDIT_READ);
+            v.wifiPassword = c.text(IDC_WIFI_PASSWORD, EDIT_READ);
             break;
     }
-    if (!connects) v.deviceId = c.text(IDC_DEVICE, 31);
+    if (!connects) v.deviceId = c.text(IDC_DEVICE, EDIT_READ);
     return v;
+}
+
+std::string cfgPageTextRefused(const CfgPageState& s, CfgPageControls& c) {
+    const bool connects = c.listSelection(IDC_MODE) != 0;
+    const TypedEdit edits[] = {{connects ? IDC_DEVICE : 0, "deviceName"},
+                               {connects ? IDC_DEVICE_PASSWORD : 0, "devicePassword"},
+                               {isWifi(s.kind) ? IDC_WIFI_NAME : 0, "wifiName"},
+                               {isWifi(s.kind) ? IDC_WIFI_PASSWORD : 0, "wifiPassword"}};
+    for (const TypedEdit& e : edits) {
+        if (e.id == 0) continue;
+        if (const char32_t ch = textOutsideWire(c.textUtf8(e.id)))
+            return cfgTextOutsideWire(e.field, ch);
+    }
+    return "";
 }
 
 void cfgPageApply(CfgPageState& s, CfgPageControls& c, CfgPageLink& link, const WaitLogin& login) {
@@ -392,6 +421,11 @@ void cfgPageApply(CfgPageState& s, CfgPageControls& c, CfgPageLink& link, const 
     const PageValues v = cfgPageValues(s, c);
     if (const char* fault = cfgCheckPage(v)) {
         c.message(fault, nullptr);
+        return;
+    }
+    const std::string outside = cfgPageTextRefused(s, c);
+    if (!outside.empty()) {
+        c.message(outside.c_str(), nullptr);
         return;
     }
     uint8_t record[CFG_RECORD_AREA];

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "cfgPageControls.h"
 #include "configRecord.h"
@@ -78,6 +79,11 @@ void cfgPageShow(CfgPageState& s, CfgPageControls& c, const PageValues& v);
 
 // What Apply reads from the controls of the page.
 PageValues cfgPageValues(const CfgPageState& s, CfgPageControls& c);
+
+// The box for the first typed text of the page that holds a character the
+// reader's code page lacks (which the page's own code page would send as
+// '?'); "" when every text fits.
+std::string cfgPageTextRefused(const CfgPageState& s, CfgPageControls& c);
 
 // The login Apply writes in mode 0; the main window's system menu changes it.
 // Kept in memory only. User-interface thread only.

@@ -152,6 +152,15 @@ size_t cfgWriteRecord(const PageValues& v, const WaitLogin& login, uint8_t* out)
     return size;
 }
 
+size_t cfgWriteHeldRecord(const PageValues& v, const WaitLogin& login, uint8_t* out) {
+    const size_t size = cfgWriteRecord(v, login, out);
+    if (size != 0 && v.modeSelection != 0) {
+        const size_t idAt = v.pageKind == KIND_WIFI ? REC_WIFI_DEVICE_ID : REC_DEVICE_ID;
+        putBig32(out + idAt, uint32_t(cfgAtoi(editText(v.deviceId, LONG_EDIT).c_str())));
+    }
+    return size;
+}
+
 std::vector<CarriedField> cfgCarriedFields(int pageKind, const uint8_t* record) {
     std::vector<CarriedField> f;
     if (cfgRecordSize(pageKind) == 0 || record == nullptr) return f;
@@ -179,6 +188,6 @@ std::vector<CarriedField> cfgCarriedFields(int pageKind, const uint8_t* record) 
         f.push_back({"wifiName", REC_WIFI_NAME, CFG_TEXT_FIELD});
         f.push_back({"wifiPassword", REC_WIFI_PASSWORD, CFG_TEXT_FIELD});
     }
-    if (waits) f.push_back({"deviceId", wifi ? REC_WIFI_DEVICE_ID : REC_DEVICE_ID, 4});
+    f.push_back({"deviceId", wifi ? REC_WIFI_DEVICE_ID : REC_DEVICE_ID, 4});
     return f;
 }

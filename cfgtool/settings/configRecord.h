@@ -96,6 +96,12 @@ struct WaitLogin {
 // cfgCheckPage.
 size_t cfgWriteRecord(const PageValues& v, const WaitLogin& login, uint8_t* out);
 
+// As cfgWriteRecord, but the device ID is written in every mode: a record
+// written over a reader carries the ID it holds where the mode does not use
+// it. The record has no "keep" value for the field (0 is an ID like any
+// other), so a reader takes what the record carries and a 0 would wipe it.
+size_t cfgWriteHeldRecord(const PageValues& v, const WaitLogin& login, uint8_t* out);
+
 // A field of a written record: its name as the settings name it, where it
 // lies and how wide it is.
 struct CarriedField {
@@ -104,9 +110,9 @@ struct CarriedField {
     size_t width;
 };
 
-// The fields a record of pageKind carries, in record order: those its kind
-// uses in the record's mode. Left out: the bytes the kind writes 0 in, the
-// device ID in mode 1, the platform in mode 0, and with DHCP on the three
-// addresses, which are the reader's to report. record holds at least
+// The fields a record of pageKind written by cfgWriteHeldRecord carries, in
+// record order: those its kind uses, and the device ID in either mode. Left
+// out: the bytes the kind writes 0 in, the platform in mode 0, and with DHCP
+// on the three addresses, which are the reader's to report. record holds at least
 // cfgRecordSize(pageKind) bytes; nothing for a kind without a page.
 std::vector<CarriedField> cfgCarriedFields(int pageKind, const uint8_t* record);

@@ -11,27 +11,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// How many bytes of a text the page's edit keeps (see cfgPageValues). In
-// mode 0 name and password are the wait login, which may fill its field.
-size_t editLimit(const std::string& name, bool waits) {
-    if (name == "wifiName" || name == "wifiPassword") return 31;
-    if (waits && (name == "deviceName" || name == "devicePassword")) return CFG_TEXT_FIELD;
-    return 29;
-}
-
-// All four fields of an address, or none (a blank control). Three fields
-// are a slip of the pen, not a field left blank on purpose.
-bool wholeAddress(const std::string& s) {
-    if (s.empty()) return true;
-    size_t fields = 0;
-    for (size_t at = 0;; ++fields) {
-        const size_t dot = s.find('.', at);
-        if ((dot == std::string::npos ? s.size() : dot) == at) return false;
-        if (dot == std::string::npos) return fields + 1 == 4;
-        at = dot + 1;
-    }
-}
-
 bool isTextField(const FieldDef& f) {
     return f.type == FieldType::Text || f.type == FieldType::Secret ||
            std::strcmp(f.name, "versionText") == 0;
@@ -86,38 +65,36 @@ bool parseObject(const std::string& text, Json* doc, ProfileProblem* problem) {
     try {
         *doc = Json::parse(text);
     } catch (const Json::exception& e) {
-        *problem = {"", std::string("not JSON: ") + e.what()};
+        *problem = {"", std::string("not JSON: ") + e.what(), false, "文件不是JSON格式"};
         return false;
     }
     if (!doc->is_object()) {
-        *problem = {"", "not a JSON object"};
+        *problem = {"", "not a JSON object", false, "文件不是JSON对象"};
         return false;
     }
     return true;
 }
 
-// What the page could not hold, beyond what the field's own type refuses.
-// waits: the settings are for connection mode 0, whose record leaves the
-// platform 0 and holds the wait login in name and password.
+// What the page could not hold, beyond what the field's own type refuses:
+// the pages' own rules (fieldRules.h). waits: the settings are for
+// connection mode 0, whose record leaves the platform 0 and holds the wait
+// login in name and password.
 bool profileValueFits(const FieldDef& f, const std::string& typed, bool waits,
-                      std::string* reason) {
-    if (f.type == FieldType::Number) {
-        const bool port = std::strcmp(f.name, "platformPort") == 0;
-        const long long low = port && !waits ? 1 : 0, high = port ? 65535 : 2147483647;
-        if (!isInteger(typed) || std::stoll(typed) < low || std::stoll(typed) > high) {
-            *reason = "an integer from " + std::to_string(low) + " to " + std::to_string(high);
-            return false;
-        }
-    }
-    if (f.type == FieldType::Ip && !wholeAddress(typed)) {
-        *reason = "not an IPv4 address (four fields of 0 to 255)";
-        return false;
-    }
-    if (isTextField(f) && textToWire(typed).size() > editLimit(f.name, waits)) {
-        *reason = "at most " + std::to_string(editLimit(f.name, waits)) + " bytes";
-        return false;
-    }
-    return true;
+                      ProfileProblem* problem) {
+    const bool text = f.type == FieldType::Text || f.type == FieldType::Secret;
+    if (text && textRefusedForWire(f.name, textToUtf8(typed), problem)) return false;
+    if (f.type != FieldType::Number && f.type != FieldType::Ip && !text) return true;
+    const char* refused = cfgCheckValue(f.name, text ? textToWire(typed) : typed, waits);
+    if (refused == nullptr) return true;
+    *problem = {f.name, refused, false, refused};
+    return false;
+}
+
+// A JSON text is checked before it becomes the terminal's: on Windows that
+// code page would already have made a character it lacks '?'.
+bool jsonTextFits(const FieldDef& f, const Json& v, ProfileProblem* problem) {
+    const bool text = f.type == FieldType::Text || f.type == FieldType::Secret;
+    return !(text && v.is_string() && textRefusedForWire(f.name, v.get<std::string>(), problem));
 }
 
 // Sets a field the profile rules have passed; a refusal names the field once.
@@ -131,7 +108,8 @@ bool setChecked(ReaderSettings& r, const FieldDef def, const std::string& typed,
                         : settingsSetTyped(r, def.name, typed, &error);
     if (ok) return true;
     const std::string prefix = std::string(def.name) + ": ";
-    *problem = {def.name, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error};
+    *problem = {def.name, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error, false,
+                std::string("字段") + def.name + "的值不对"};
     return false;
 }
 
@@ -149,17 +127,36 @@ std::string refusedField(const char* text, const PageValues& v) {
         {CFG_TEXT_WIFI_NAME_EMPTY, "wifiName"},
         {CFG_TEXT_WIFI_PASSWORD_EMPTY, "wifiPassword"},
         {CFG_TEXT_DEVICE_ID_EMPTY, "deviceId"},
+        {CFG_TEXT_PLATFORM_PORT_BAD, "platformPort"},
+        {CFG_TEXT_DEVICE_ID_BAD, "deviceId"},
+        {CFG_TEXT_DEVICE_NAME_LONG, "deviceName"},
+        {CFG_TEXT_DEVICE_PASSWORD_LONG, "devicePassword"},
+        {CFG_TEXT_WIFI_NAME_LONG, "wifiName"},
+        {CFG_TEXT_WIFI_PASSWORD_LONG, "wifiPassword"},
     };
     for (const Pair& p : PAIRS)
         if (std::strcmp(text, p.text) == 0) return p.field;
-    if (v.ipAddress.filledFields == 0) return "ipAddress";
-    return v.subnetMask.filledFields == 0 ? "subnetMask" : "gateway";
+    if (v.ipAddress.filledFields != 4) return "ipAddress";
+    return v.subnetMask.filledFields != 4 ? "subnetMask" : "gateway";
 }
 
 }  // namespace
 
 std::string profileProblemText(const ProfileProblem& p) {
     return p.field.empty() ? p.reason : p.field + ": " + p.reason;
+}
+
+std::string profileProblemShown(const ProfileProblem& p) {
+    if (!p.shown.empty()) return p.shown;
+    return p.field.empty() ? "文件格式不对" : "字段" + p.field + "不对";
+}
+
+bool textRefusedForWire(const std::string& name, const std::string& utf8, ProfileProblem* problem) {
+    const char32_t c = textOutsideWire(utf8);
+    if (c == 0) return false;
+    const std::string text = cfgTextOutsideWire(name, c);
+    *problem = {name, text, true, text};
+    return true;
 }
 
 bool profilePersonalField(const std::string& name) {
@@ -194,20 +191,26 @@ bool settingsSetTyped(ReaderSettings& r, const std::string& name, const std::str
     return readerSetField(r, name, textToWire(typed), error);
 }
 
-bool settingsApplyJson(ReaderSettings& r, const std::string& jsonText, ProfileProblem* problem) {
+bool settingsApplyJson(ReaderSettings& settings, const std::string& jsonText,
+                       ProfileProblem* problem) {
     Json doc;
     if (!parseObject(jsonText, &doc, problem)) return false;
+    ReaderSettings r = settings;
     for (const auto& item : doc.items()) {
         std::string text, error;
         if (!typedText(item.value(), &text)) {
-            *problem = {item.key(), "a string, an integer, true/false or null"};
+            *problem = {item.key(), "a string, an integer, true/false or null", false,
+                        "字段" + item.key() + "的值类型不对"};
             return false;
         }
+        const FieldDef* def = readerFindField(r.kind, item.key());
+        if (def != nullptr && !jsonTextFits(*def, item.value(), problem)) return false;
         if (!settingsSetTyped(r, item.key(), text, &error)) {
             *problem = {"", error};
             return false;
         }
     }
+    settings = r;
     return true;
 }
 
@@ -217,16 +220,20 @@ bool profileMerge(ReaderSettings& r, const std::string& jsonText, bool takePerso
     if (!parseObject(jsonText, &doc, problem)) return false;
     const auto kind = doc.find("kind");
     if (kind == doc.end()) {
-        *problem = {"kind", "missing"};
+        *problem = {"kind", "missing", false, "文件中没有读卡器类型（kind）"};
         return false;
     }
     if (!kind->is_number_integer()) {
-        *problem = {"kind", "a reader kind: 1, 2 or 3"};
+        *problem = {"kind", "a reader kind: 1, 2 or 3", false, "读卡器类型（kind）应为1、2或3"};
         return false;
     }
     if (kind->get<long long>() != static_cast<long long>(r.kind)) {
-        *problem = {"kind", "the profile is for kind " + kind->dump() + ", the reader is of kind " +
-                                std::to_string(r.kind)};
+        *problem = {"kind",
+                    "the profile is for kind " + kind->dump() + ", the reader is of kind " +
+                        std::to_string(r.kind),
+                    false,
+                    std::string(CFG_TEXT_PROFILE_OTHER_KIND) + "（类型" + kind->dump() +
+                        "），本页是类型" + std::to_string(r.kind) + "。"};
         return false;
     }
     // The mode decides what the platform port and the login may hold.
@@ -238,27 +245,27 @@ bool profileMerge(ReaderSettings& r, const std::string& jsonText, bool takePerso
         const std::string& name = item.key();
         const FieldDef* def = readerFindField(r.kind, name);
         if (def == nullptr) {
-            *problem = {name, "no such field for kind " + std::to_string(r.kind)};
+            *problem = {name, "no such field for kind " + std::to_string(r.kind), false,
+                        "这种读卡器没有字段" + name};
             return false;
         }
         if (def->type == FieldType::ReadOnly) continue;
         if (profilePersonalField(name) && !takePersonal) continue;
-        std::string typed, reason;
+        std::string typed;
         if (!typedText(item.value(), &typed)) {
-            *problem = {name, "a string, an integer or null"};
+            *problem = {name, "a string, an integer or null", false,
+                        "字段" + name + "的值类型不对"};
             return false;
         }
         if (def->type == FieldType::Secret && typed == SECRET_MASK) continue;
-        if (!profileValueFits(*def, typed, waits, &reason)) {
-            *problem = {name, reason};
-            return false;
-        }
+        if (!jsonTextFits(*def, item.value(), problem)) return false;
+        if (!profileValueFits(*def, typed, waits, problem)) return false;
         if (!setChecked(merged, *def, typed, problem)) return false;
     }
     for (const FieldDef& f : readerFields(r.kind)) {
         if (f.type == FieldType::ReadOnly || profilePersonalField(f.name)) continue;
         if (!doc.contains(f.name)) {
-            *problem = {f.name, "missing"};
+            *problem = {f.name, "missing", false, std::string("文件中缺少字段") + f.name};
             return false;
         }
     }
@@ -270,24 +277,24 @@ bool profileSetGiven(ReaderSettings& r, const std::string& name, const std::stri
                      ProfileProblem* problem) {
     const FieldDef* def = readerFindField(r.kind, name);
     if (def == nullptr || def->type == FieldType::ReadOnly) {
-        *problem = {name, "no such field for kind " + std::to_string(r.kind)};
+        *problem = {name, "no such field for kind " + std::to_string(r.kind), false,
+                    "这种读卡器没有字段" + name};
         return false;
     }
     const bool waits = r.page.modeSelection == 0;
     if (name == "deviceId" && !waits) {
-        *problem = {name, "connectMode " + readerFieldValue(r, "connectMode") +
-                              " carries no device ID (only connectMode 0 does)"};
+        *problem = {name,
+                    "connectMode " + readerFieldValue(r, "connectMode") +
+                        " carries no device ID (only connectMode 0 does)",
+                    false, "设备ID只在等待平台连接模式下使用"};
         return false;
     }
     if (name == "ipAddress" && r.kind == KIND_WIFI && r.page.dhcp) {
-        *problem = {name, "dhcp 1: the reader takes its address by DHCP"};
+        *problem = {name, "dhcp 1: the reader takes its address by DHCP", false,
+                    "已启用DHCP，读卡器自动获取IP地址"};
         return false;
     }
-    std::string reason;
-    if (!profileValueFits(*def, typed, waits, &reason)) {
-        *problem = {name, reason};
-        return false;
-    }
+    if (!profileValueFits(*def, typed, waits, problem)) return false;
     ReaderSettings set = r;
     if (!setChecked(set, *def, typed, problem)) return false;
     r = set;
@@ -311,8 +318,14 @@ bool profileLoad(ReaderSettings& r, const std::string& jsonText,
 bool settingsCheck(const ReaderSettings& r, ProfileProblem* problem) {
     const char* refused = cfgCheckPage(r.page);
     if (refused == nullptr) return true;
-    *problem = {refusedField(refused, r.page), refused, true};
+    *problem = {refusedField(refused, r.page), refused, true, refused};
     return false;
+}
+
+bool profileSaveCheck(const ReaderSettings& r, bool withPersonal, ProfileProblem* problem) {
+    ReaderSettings loaded = r;
+    return profileLoad(
+        loaded, profileJson(r, withPersonal), [withPersonal] { return withPersonal; }, problem);
 }
 
 long long profileKind(const std::string& jsonText) {

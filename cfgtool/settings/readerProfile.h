@@ -9,16 +9,23 @@
 
 #include "readerFields.h"
 
+// Followed by the file's kind and the page's: "（类型3），本页是类型1。"
+constexpr const char* CFG_TEXT_PROFILE_OTHER_KIND = "配置文件是另一种读卡器的";
+
 // What is wrong with a file or a value: the field ("" for the file as a
 // whole) and why.
 struct ProfileProblem {
     std::string field;
     std::string reason;
     bool pageRefusal = false;  // the reason is a page's refusal text
+    // The same in sorvanta-cfg's voice, for its box (the program's code page).
+    std::string shown = {};
 };
 
 // "field: reason", or the reason alone.
 std::string profileProblemText(const ProfileProblem& p);
+// The problem as sorvanta-cfg's box says it: always Chinese.
+std::string profileProblemShown(const ProfileProblem& p);
 
 // Fields that differ per reader or are secret: a profile carries them only
 // when asked.
@@ -39,7 +46,8 @@ bool settingsSetTyped(ReaderSettings& r, const std::string& name, const std::str
                       std::string* error);
 
 // Applies the fields a JSON object names, as set --json does: read-only
-// fields must hold their current value, passwords the mask.
+// fields must hold their current value, passwords the mask. On failure r is
+// unchanged.
 bool settingsApplyJson(ReaderSettings& r, const std::string& jsonText, ProfileProblem* problem);
 
 // Merges a profile into r. The profile must be of r's kind and name every
@@ -69,6 +77,14 @@ bool profileLoad(ReaderSettings& r, const std::string& jsonText,
 
 // The page's checks before it sends, with the field each refusal is about.
 bool settingsCheck(const ReaderSettings& r, ProfileProblem* problem);
+
+// Whether the profile that profileJson(r, withPersonal) makes would load
+// into the page it was saved from: sorvanta-cfg saves only such a file.
+bool profileSaveCheck(const ReaderSettings& r, bool withPersonal, ProfileProblem* problem);
+
+// A typed text (UTF-8) of a text field that the reader's code page cannot
+// hold: the page's refusal, naming field and character. False when it fits.
+bool textRefusedForWire(const std::string& name, const std::string& utf8, ProfileProblem* problem);
 
 // The kind a profile names; -1 when it is no JSON object with an integer kind.
 long long profileKind(const std::string& jsonText);

@@ -36,6 +36,18 @@ class DialogControls : public CfgPageControls {
     void setText(int id, const std::string& text) override {
         SetDlgItemTextA(dlg_, id, text.c_str());
     }
+    std::string textUtf8(int id) override {
+        const HWND edit = GetDlgItem(dlg_, id);
+        std::wstring w(size_t(GetWindowTextLengthW(edit)) + 1, L'\0');
+        w.resize(size_t(GetWindowTextW(edit, &w[0], int(w.size()))));
+        if (w.empty()) return "";
+        const int n =
+            WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+        std::string out(size_t(n > 0 ? n : 0), '\0');
+        if (n > 0)
+            WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), &out[0], n, nullptr, nullptr);
+        return out;
+    }
     void enable(int id, bool on) override { EnableWindow(GetDlgItem(dlg_, id), on); }
     void show(int id, bool on) override {
         ShowWindow(GetDlgItem(dlg_, id), on ? SW_SHOW : SW_HIDE);

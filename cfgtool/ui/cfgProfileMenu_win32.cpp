@@ -67,6 +67,12 @@ void cfgProfileSave(HWND owner) {
     std::string path;
     if (!cfgPageCurrentSettings(&settings) || !askPath(owner, true, &path)) return;
     const bool personal = ask(owner, CFG_TEXT_SAVE_PERSONAL);
+    // Saved only as it would load again: by the rules loading applies.
+    ProfileProblem problem;
+    if (!profileSaveCheck(settings, personal, &problem)) {
+        tell(owner, CFG_TEXT_PROFILE_NOT_SAVED, profileProblemShown(problem));
+        return;
+    }
     std::string error;
     if (!fileReplace(textPath(path), profileJson(settings, personal) + "\n", &error))
         tell(owner, CFG_TEXT_PROFILE_NOT_SAVED, path);
@@ -89,14 +95,7 @@ void cfgProfileLoad(HWND owner) {
     const bool fits = profileLoad(
         settings, text.str(), [owner] { return ask(owner, CFG_TEXT_LOAD_PERSONAL); }, &problem);
     if (!fits) {
-        const long long kind = profileKind(text.str());
-        if (problem.field == "kind" && kind >= 0) {
-            tell(owner, CFG_TEXT_PROFILE_NOT_LOADED,
-                 std::string(CFG_TEXT_PROFILE_OTHER_KIND) + "（类型" + std::to_string(kind) +
-                     "），本页是类型" + std::to_string(settings.kind) + "。");
-        } else {
-            tell(owner, CFG_TEXT_PROFILE_NOT_LOADED, profileProblemText(problem));
-        }
+        tell(owner, CFG_TEXT_PROFILE_NOT_LOADED, profileProblemShown(problem));
         return;
     }
     cfgPageShowValues(settings.page);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "readerProfile.h"
+
 constexpr const char* CFG_TEXT_SAVE_PROFILE_ITEM = "保存配置...";
 constexpr const char* CFG_TEXT_LOAD_PROFILE_ITEM = "载入配置...";
 constexpr const char* CFG_TEXT_SAVE_PERSONAL =
@@ -14,8 +16,6 @@ constexpr const char* CFG_TEXT_SAVE_PERSONAL =
 constexpr const char* CFG_TEXT_LOAD_PERSONAL =
     "配置文件含有密码、设备ID或本机IP地址，是否也载入？选“否”保留本页的值。";
 constexpr const char* CFG_TEXT_PROFILE_NOT_LOADED = "配置文件未载入，本页没有改变：";
-// Followed by the file's kind and the page's: "（类型3），本页是类型1。"
-constexpr const char* CFG_TEXT_PROFILE_OTHER_KIND = "配置文件是另一种读卡器的";
 constexpr const char* CFG_TEXT_PROFILE_NOT_SAVED = "配置文件保存失败：";
 constexpr const char* CFG_TEXT_PROFILE_CAPTION = "配置文件";
 

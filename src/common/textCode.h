@@ -13,6 +13,12 @@
 // Typed text to the reader's code page, and the reader's text for the terminal.
 std::string textToWire(const std::string& terminalText);
 std::string textFromWire(const std::string& wireText);
+// The first character of a UTF-8 text that the reader's code page cannot
+// hold, which textToWire would make '?'; U+FFFD for bytes that are no UTF-8;
+// 0 when every character fits.
+char32_t textOutsideWire(const std::string& utf8);
+// Whether the reader's code page holds one character.
+bool textWireHolds(char32_t c);
 // The terminal's text (or a text of the program) as UTF-8, and back.
 std::string textToUtf8(const std::string& terminalText);
 std::string textFromUtf8(const std::string& utf8);

@@ -649,6 +649,12 @@ TEST_F(PageTest, EachFailedCheckShowsItsMessageAndSendsNothing) {
     };
     auto clearAddress = [](int id) { return [id](PageTest& t) { t.c.clearAddress(id); }; };
     auto empty = [](int id) { return [id](PageTest& t) { t.c.type(id, ""); }; };
+    auto typed = [](int id, std::string text) {
+        return [id, text](PageTest& t) { t.c.type(id, text); };
+    };
+    auto typedUtf8 = [](int id, std::string text) {
+        return [id, text](PageTest& t) { t.c.typeUtf8(id, text); };
+    };
     const Case cases[] = {
         {KIND_RS485, 1, clearAddress(IDC_PLATFORM_IP), "平台IP格式不对"},
         {KIND_RS485, 1, empty(IDC_PLATFORM_PORT), "平台端口不能为空"},
@@ -676,6 +682,23 @@ TEST_F(PageTest, EachFailedCheckShowsItsMessageAndSendsNothing) {
         {KIND_WIFI, 0, empty(IDC_WIFI_PASSWORD), "WIFI密码不能为空"},
         {KIND_RS485, 0, empty(IDC_DEVICE), "设备ID不能为空"},
         {KIND_WIFI, 0, empty(IDC_DEVICE), "设备ID不能为空"},
+        // Values the reader would hold otherwise than typed.
+        {KIND_RS485, 1, [](PageTest& t) { t.c.typeAddress(IDC_PLATFORM_IP, 10, 1, 0, 0, 2); },
+         "平台IP格式不对"},
+        {KIND_RS485, 1, typed(IDC_PLATFORM_PORT, "880070000"), "平台端口应为1到65535之间的数字"},
+        {KIND_WIFI, 1, typed(IDC_PLATFORM_PORT, "8800x"), "平台端口应为1到65535之间的数字"},
+        {KIND_SINGLE_ANTENNA, 0, typed(IDC_DEVICE, "99999999999"),
+         "设备ID应为-2147483648到2147483647之间的整数"},
+        {KIND_RS485, 1, typed(IDC_DEVICE, std::string(35, 'n')),
+         "设备名称太长：最多29个字节，一个汉字占2个"},
+        {KIND_WIFI, 0, typed(IDC_WIFI_PASSWORD, std::string(32, 'k')),
+         "WIFI密码太长：最多31个字节，一个汉字占2个"},
+        // A character the program's code page shows as '?'.
+        {KIND_WIFI, 1, typedUtf8(IDC_DEVICE, "gate\xF0\x9F\x98\x80"),
+         "设备名称含有读卡器不能保存的字符 U+1F600"},
+        {KIND_WIFI, 0,
+         typedUtf8(IDC_WIFI_NAME, "\xE9\x97\xA8\xE7\xA6\x81\xF0\xA0\x80\x80\xE5\x8F\xB7"),
+         "WIFI名称含有读卡器不能保存的字符 U+20000"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.kind) + " " + k.message);

@@ -48,16 +48,21 @@ TEST(FieldRules, FirstFailedCheckGivesItsMessage) {
              v.platformPort = "";
          },
          CFG_TEXT_PLATFORM_IP_BAD},
-        {"one IP field is enough", KIND_RS485, 1, [](PageValues& v) { v.platformIp = filled(1); },
-         nullptr},
+        // A field left blank would go out as 0.
+        {"platform IP of three fields", KIND_RS485, 1,
+         [](PageValues& v) { v.platformIp = filled(3); }, CFG_TEXT_PLATFORM_IP_BAD},
         {"port before name", KIND_RS485, 1,
          [](PageValues& v) {
              v.platformPort = "";
              v.deviceName = "";
          },
          CFG_TEXT_PLATFORM_PORT_EMPTY},
-        {"port that is no number passes", KIND_RS485, 1,
-         [](PageValues& v) { v.platformPort = "x"; }, nullptr},
+        {"port that is no number, before an empty name", KIND_RS485, 1,
+         [](PageValues& v) {
+             v.platformPort = "x";
+             v.deviceName = "";
+         },
+         CFG_TEXT_PLATFORM_PORT_BAD},
         {"name before password", KIND_SINGLE_ANTENNA, 1,
          [](PageValues& v) {
              v.deviceName = "";
@@ -77,6 +82,8 @@ TEST(FieldRules, FirstFailedCheckGivesItsMessage) {
          },
          nullptr},
         {"gateway blank", KIND_RS485, 0, [](PageValues& v) { v.gateway = filled(0); },
+         CFG_TEXT_IP_BAD},
+        {"mask of two fields", KIND_WIFI, 0, [](PageValues& v) { v.subnetMask = filled(2); },
          CFG_TEXT_IP_BAD},
         {"addresses before device ID", KIND_RS485, 0,
          [](PageValues& v) {
@@ -114,6 +121,31 @@ TEST(FieldRules, FirstFailedCheckGivesItsMessage) {
          CFG_TEXT_DEVICE_ID_EMPTY},
         {"device ID not asked in mode 1", KIND_RS485, 1, [](PageValues& v) { v.deviceId = ""; },
          nullptr},
+        {"texts at their longest", KIND_WIFI, 1,
+         [](PageValues& v) {
+             v.deviceName = std::string(27, 'n') + "\xC3\xC5";  // 门 takes two bytes
+             v.devicePassword = std::string(29, 'p');
+             v.wifiName = std::string(31, 'w');
+             v.wifiPassword = std::string(31, 'k');
+         },
+         nullptr},
+        {"name one byte too long", KIND_RS485, 1,
+         [](PageValues& v) { v.deviceName = std::string(28, 'n') + "\xC3\xC5"; },
+         CFG_TEXT_DEVICE_NAME_LONG},
+        {"password too long, before the addresses", KIND_RS485, 1,
+         [](PageValues& v) {
+             v.devicePassword = std::string(30, 'p');
+             v.ipAddress = filled(0);
+         },
+         CFG_TEXT_DEVICE_PASSWORD_LONG},
+        {"WIFI name too long", KIND_WIFI, 0,
+         [](PageValues& v) { v.wifiName = std::string(32, 'w'); }, CFG_TEXT_WIFI_NAME_LONG},
+        {"WIFI password too long", KIND_WIFI, 0,
+         [](PageValues& v) { v.wifiPassword = std::string(35, 'k'); }, CFG_TEXT_WIFI_PASSWORD_LONG},
+        {"device ID beyond 32 bits", KIND_SINGLE_ANTENNA, 0,
+         [](PageValues& v) { v.deviceId = "99999999999"; }, CFG_TEXT_DEVICE_ID_BAD},
+        {"device ID not checked in mode 1", KIND_RS485, 1, [](PageValues& v) { v.deviceId = "x"; },
+         nullptr},
     };
     for (const Case& c : cases) {
         PageValues v = complete(c.kind, c.mode);
@@ -121,6 +153,62 @@ TEST(FieldRules, FirstFailedCheckGivesItsMessage) {
         const char* got = cfgCheckPage(v);
         EXPECT_STREQ(got, c.message) << c.name;
     }
+}
+
+// Numbers as typed: whole numbers the field holds as typed, nothing else.
+TEST(FieldRules, NumbersTheRecordHoldsAsTyped) {
+    struct Number {
+        const char* field;
+        const char* text;
+        bool fits;
+    } cases[] = {
+        {"platformPort", "1", true},
+        {"platformPort", "65535", true},
+        {"platformPort", "8800", true},
+        {"platformPort", "0", false},
+        {"platformPort", "65536", false},
+        {"platformPort", "70000", false},
+        {"platformPort", "880070000", false},
+        {"platformPort", "-1", false},
+        {"platformPort", "abc", false},
+        {"platformPort", "8800x", false},
+        {"platformPort", "1e3", false},
+        {"platformPort", " 8800", false},
+        {"platformPort", "+8800", false},
+        {"deviceId", "0", true},
+        {"deviceId", "-2", true},
+        {"deviceId", "2147483647", true},
+        {"deviceId", "-2147483648", true},
+        {"deviceId", "2147483648", false},
+        {"deviceId", "-2147483649", false},
+        {"deviceId", "99999999999", false},
+        {"deviceId", "12a", false},
+        {"deviceId", "-", false},
+        {"deviceId", "1.5", false},
+        {"platformIp", "1.2.3.4", true},
+        {"platformIp", "", true},
+        {"platformIp", "1.2.3", false},
+        {"ipAddress", "1.2.3.256", false},
+        {"gateway", "1.2.3.4.5", false},
+        {"subnetMask", "255.255.255.0", true},
+        {"subnetMask", "1..2.3", false},
+    };
+    for (const Number& n : cases) {
+        SCOPED_TRACE(std::string(n.field) + "=" + n.text);
+        EXPECT_EQ(cfgCheckValue(n.field, n.text, false) == nullptr, n.fits);
+    }
+    // A reader waiting for the platform reports port 0, and its login may fill 32 bytes.
+    EXPECT_EQ(cfgCheckValue("platformPort", "0", true), nullptr);
+    EXPECT_EQ(cfgCheckValue("deviceName", std::string(32, 'a'), true), nullptr);
+    EXPECT_STREQ(cfgCheckValue("deviceName", std::string(32, 'a'), false),
+                 CFG_TEXT_DEVICE_NAME_LONG);
+}
+
+TEST(FieldRules, RefusedCharacterNamesFieldAndCharacter) {
+    EXPECT_EQ(cfgTextOutsideWire("deviceName", 0x20000),
+              "设备名称含有读卡器不能保存的字符 U+20000");
+    EXPECT_EQ(cfgTextOutsideWire("wifiPassword", 0x1F600),
+              "WIFI密码含有读卡器不能保存的字符 U+1F600");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "cfgReplyWait.h"
 #include "cfgResourceIds.h"
 #include "deviceInfo.h"
+#include "textCode.h"
 
 struct FakeControl {
     std::string text;
@@ -28,6 +29,7 @@ struct FakeControl {
     CfgIpEntry address;
     char passwordChar = 0;
     bool maskedPicture = false;  // eye buttons
+    std::string typed;           // UTF-8, when typed with characters the code page lacks
 };
 
 struct ShownMessage {
@@ -51,7 +53,20 @@ class FakeControls : public CfgPageControls {
     std::function<void()> whileBoxOpen;
 
     std::string text(int id, size_t maxChars) override { return at[id].text.substr(0, maxChars); }
-    void setText(int id, const std::string& t) override { at[id].text = t; }
+    void setText(int id, const std::string& t) override {
+        at[id].text = t;
+        at[id].typed.clear();
+    }
+    // What was typed when set by typeUtf8, else the text in the page's code page.
+    std::string textUtf8(int id) override {
+        return at[id].typed.empty() ? textToUtf8(textFromWire(at[id].text)) : at[id].typed;
+    }
+    // The operator types a text that the program's code page shows as '?'
+    // where it lacks a character.
+    void typeUtf8(int id, const std::string& utf8) {
+        at[id].text = textToWire(textFromUtf8(utf8));
+        at[id].typed = utf8;
+    }
     void enable(int id, bool on) override { at[id].enabled = on; }
     void show(int id, bool on) override { at[id].visible = on; }
     bool checked(int id) override { return at[id].checked; }
@@ -104,7 +119,10 @@ class FakeControls : public CfgPageControls {
     void becomeCurrentPage() override { ++becameCurrent; }
 
     // What an operator does.
-    void type(int id, const std::string& t) { at[id].text = t; }
+    void type(int id, const std::string& t) {
+        at[id].text = t;
+        at[id].typed.clear();
+    }
     void typeAddress(int id, uint8_t a, uint8_t b, uint8_t c, uint8_t d, int filled = 4) {
         at[id].address = {{{a, b, c, d}}, filled};
     }

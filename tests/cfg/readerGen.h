@@ -53,8 +53,9 @@ inline void putBig(std::vector<uint8_t>& rec, size_t at, uint32_t v, int bytes) 
 }
 
 // deviceIdFitsProfile: the device ID from 0 up, as a profile may carry it.
-inline DeviceInfo reader(bool deviceIdFitsProfile) {
-    const int kind = any(1, 4);
+// kind 1..3, or any kind.
+inline DeviceInfo reader(bool deviceIdFitsProfile, int ofKind = 0) {
+    const int kind = ofKind != 0 ? ofKind : any(1, 4);
     const bool wifi = kind == KIND_WIFI;
     std::vector<uint8_t> rec =
         *rc::gen::resize(100, rc::gen::container<std::vector<uint8_t>>(

@@ -2,6 +2,7 @@
 // what is kept, what is refused and with which field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -154,19 +155,22 @@ TEST(ReaderProfile, BadFilesAreRefusedWithFieldAndReason) {
         {"kind as text", edited({{"kind", "1"}}), "kind", "a reader kind"},
         {"missing field", edited({{"gateway", nullptr}}), "gateway", "missing"},
         {"field of another kind", edited({{"wifiName", "x"}}), "wifiName", "no such field"},
-        {"port too big", edited({{"platformPort", 70000}}), "platformPort", "an integer from 1"},
-        {"port zero", edited({{"platformPort", 0}}), "platformPort", "an integer from 1"},
-        {"port as words", edited({{"platformPort", "eighty"}}), "platformPort", "an integer"},
-        {"device ID negative", edited({{"deviceId", -5}}), "deviceId", "an integer from 0"},
+        {"port too big", edited({{"platformPort", 70000}}), "platformPort",
+         "平台端口应为1到65535之间的数字"},
+        {"port zero", edited({{"platformPort", 0}}), "platformPort", "平台端口应为"},
+        {"port as words", edited({{"platformPort", "eighty"}}), "platformPort", "平台端口应为"},
+        {"device ID beyond 32 bits", edited({{"deviceId", 2147483648LL}}), "deviceId",
+         "设备ID应为-2147483648到2147483647之间的整数"},
+        {"device ID as words", edited({{"deviceId", "abc"}}), "deviceId", "设备ID应为"},
         {"baud not offered", edited({{"antenna0Baud", 4800}}), "antenna0Baud", "9600, 19200"},
         {"flag out of range", edited({{"dualAntenna", 2}}), "dualAntenna", "0 or 1"},
         {"mode out of range", edited({{"connectMode", 5}}), "connectMode", "0 (wait"},
-        {"address octet", edited({{"platformIp", "10.0.0.300"}}), "platformIp", "not an IPv4"},
-        {"address of three fields", edited({{"gateway", "10.0.0"}}), "gateway", "not an IPv4"},
+        {"address octet", edited({{"platformIp", "10.0.0.300"}}), "platformIp", "平台IP格式不对"},
+        {"address of three fields", edited({{"gateway", "10.0.0"}}), "gateway", "IP格式不对"},
         {"address as array", edited({{"subnetMask", Json::array({255, 0})}}), "subnetMask",
          "a string"},
         {"name too long", edited({{"deviceName", std::string(30, 'n')}}), "deviceName",
-         "at most 29 bytes"},
+         "设备名称太长：最多29个字节"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,10 +206,10 @@ TEST(ReaderProfile, AWaitingReadersOwnProfileFitsIt) {
 
         doc["connectMode"] = 1;
         EXPECT_FALSE(profileMerge(r, doc.dump(), true, &p));
-        EXPECT_EQ(profileProblemText(p), "deviceName: at most 29 bytes");
+        EXPECT_EQ(profileProblemText(p), "deviceName: 设备名称太长：最多29个字节，一个汉字占2个");
         doc["deviceName"] = "gate";
         EXPECT_FALSE(profileMerge(r, doc.dump(), true, &p));
-        EXPECT_EQ(profileProblemText(p), "platformPort: an integer from 1 to 65535");
+        EXPECT_EQ(profileProblemText(p), "platformPort: 平台端口应为1到65535之间的数字");
     }
 }
 
@@ -222,13 +226,13 @@ TEST(ReaderProfile, GivenValuesFollowTheProfileRules) {
         const char* refusal;  // the start of the reason; nullptr: taken
     } cases[] = {
         {1, "0", false, "deviceId", "301", nullptr},
-        {1, "0", false, "deviceId", "3O1", "an integer from 0 to 2147483647"},
-        {2, "0", false, "deviceId", "99999999999", "an integer from 0 to 2147483647"},
-        {3, "0", false, "deviceId", "-5", "an integer from 0 to 2147483647"},
+        {1, "0", false, "deviceId", "3O1", "设备ID应为-2147483648到2147483647之间的整数"},
+        {2, "0", false, "deviceId", "99999999999", "设备ID应为"},
+        {3, "0", false, "deviceId", "-5", nullptr},
         {2, "1", false, "deviceId", "301", "connectMode 1 carries no device ID"},
         {1, "1", false, "ipAddress", "10.0.0.7", nullptr},
-        {1, "1", false, "ipAddress", "192.168.1", "not an IPv4 address"},
-        {2, "0", false, "ipAddress", "10.0.0.256", "not an IPv4 address"},
+        {1, "1", false, "ipAddress", "192.168.1", "IP格式不对"},
+        {2, "0", false, "ipAddress", "10.0.0.256", "IP格式不对"},
         {3, "1", true, "ipAddress", "10.0.0.7", "dhcp 1: the reader takes its address by DHCP"},
         {3, "0", false, "ipAddress", "10.0.0.7", nullptr},
     };
@@ -299,4 +303,76 @@ TEST(ReaderProfile, TextsAreUtf8InTheFile) {
     doc["deviceName"] = u8"一二三四五一二三四五一二三四五";
     EXPECT_FALSE(profileMerge(r, doc.dump(), false, &p));
     EXPECT_EQ(p.field, "deviceName");
+    // A character the reader's code page lacks is refused by name, not sent as '?'.
+    doc["deviceName"] = u8"门禁";
+    doc["wifiName"] = "gate\xF0\x9F\x98\x80";
+    const Bytes before = record(r);
+    EXPECT_FALSE(profileMerge(r, doc.dump(), false, &p));
+    EXPECT_EQ(p.field, "wifiName");
+    EXPECT_EQ(p.reason, "WIFI名称含有读卡器不能保存的字符 U+1F600");
+    EXPECT_EQ(profileProblemShown(p), p.reason);
+    EXPECT_EQ(record(r), before);
+    // set --json refuses it the same way.
+    EXPECT_FALSE(settingsApplyJson(r, doc.dump(), &p));
+    EXPECT_TRUE(p.pageRefusal);
+    EXPECT_EQ(p.reason, "WIFI名称含有读卡器不能保存的字符 U+1F600");
+    EXPECT_EQ(record(r), before);
+}
+
+// sorvanta-cfg saves only what it would load again, and says why in Chinese.
+TEST(ReaderProfile, SavedOnlyAsItWouldLoad) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        bool personal;
+        const char* shown;  // nullptr: saved
+    } cases[] = {
+        {"deviceId", "abc", true, "设备ID应为-2147483648到2147483647之间的整数"},
+        // Without the personal values the page's own ID is checked as loading checks it.
+        {"deviceId", "abc", false, "设备ID应为-2147483648到2147483647之间的整数"},
+        {"deviceId", "-7", true, nullptr},
+        {"platformPort", "70000", false, "平台端口应为1到65535之间的数字"},
+        {"deviceName", "", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.typed);
+        ReaderSettings r = reader(KIND_SINGLE_ANTENNA);
+        r.page.modeSelection = 0;
+        *(std::string(c.field) == "deviceId"     ? &r.page.deviceId
+          : std::string(c.field) == "deviceName" ? &r.page.deviceName
+                                                 : &r.page.platformPort) = c.typed;
+        ProfileProblem p;
+        EXPECT_EQ(profileSaveCheck(r, c.personal, &p), c.shown == nullptr);
+        if (c.shown != nullptr) {
+            EXPECT_EQ(profileProblemShown(p), c.shown);
+        }
+    }
+    // Every box in Chinese: a refusal of the file's form too.
+    ReaderSettings r = reader(KIND_RS485);
+    ProfileProblem p;
+    for (const std::string& text : {std::string("{\"kind\": 1,"), edited({{"gateway", nullptr}}),
+                                    edited({{"kind", 3}}), edited({{"wifiName", "x"}})}) {
+        EXPECT_FALSE(profileLoad(
+            r, text, [] { return false; }, &p));
+        const std::string shown = profileProblemShown(p);
+        EXPECT_EQ(shown.find(p.reason), std::string::npos) << shown;
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](char ch) { return ch & 0x80; }))
+            << shown;
+    }
+}
+
+// A masked password is no password: a profile whose only personal field is
+// one asks nothing.
+TEST(ReaderProfile, AMaskedPasswordAloneAsksNothing) {
+    Json doc = Json::parse(profileJson(reader(KIND_WIFI), false));
+    doc["devicePassword"] = SECRET_MASK;
+    doc["wifiPassword"] = SECRET_MASK;
+    EXPECT_FALSE(profileCarriesPersonal(doc.dump()));
+    ReaderSettings r = reader(KIND_WIFI);
+    ProfileProblem p;
+    int asked = 0;
+    EXPECT_TRUE(profileLoad(
+        r, doc.dump(), [&] { return ++asked > 0; }, &p))
+        << profileProblemText(p);
+    EXPECT_EQ(asked, 0);
 }

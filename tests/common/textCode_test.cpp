@@ -40,4 +40,27 @@ TEST(TextCode, WhatTheTargetCannotHoldDoesNotStopTheRest) {
     EXPECT_EQ(utf8.back(), 'c');
 }
 
+// The first character the reader's code page lacks, found before any
+// conversion makes it '?', on both platforms alike.
+TEST(TextCode, FindsTheFirstCharacterTheReaderCannotHold) {
+    struct Case {
+        std::string utf8;
+        char32_t outside;
+    } cases[] = {
+        {"", 0},
+        {"plain ascii ?", 0},
+        {kUtf8, 0},
+        {"\xE9\x97\xA8\xE7\xA6\x81\xF0\xA0\x80\x80\xE5\x8F\xB7", 0x20000},  // 门禁𠀀号
+        {"gate\xF0\x9F\x98\x80", 0x1F600},
+        {"x\xFFy", 0xFFFD},        // no UTF-8
+        {"\xE4\xBD", 0xFFFD},      // cut short
+        {"\xC0\xAF", 0xFFFD},      // overlong
+        {"\xED\xA0\x80", 0xFFFD},  // a surrogate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(uint32_t(textOutsideWire(c.utf8)), uint32_t(c.outside));
+    }
+}
+
 }  // namespace

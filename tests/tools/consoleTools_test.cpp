@@ -350,7 +350,17 @@ TEST(ConsoleTools, ListeningCliRefusesABusyPort) {
     SpawnedProgram first({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "10"});
     ASSERT_FALSE(nextEvent(first, "tick", 5s).is_null());
     SpawnedProgram second({HARLOWEN_CLI, "listen", "--port", port, "--json"});
-    EXPECT_EQ(second.finish(10s, nullptr, nullptr), 2);
+    std::string err;
+    // A port that will not open, not a usage error.
+    EXPECT_EQ(second.finish(10s, nullptr, &err), 3);
+    EXPECT_EQ(err, "harlowen-cli: UDP port " + port + " is in use\n");
+}
+
+// A capture file that cannot be created has its own code, not a port's.
+TEST(ConsoleTools, ACaptureThatCannotBeCreatedHasItsOwnCode) {
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", "18873", "--json", "--duration", "5",
+                        "--capture", "/nonexistent/dir/x.pcap"});
+    EXPECT_EQ(cli.finish(10s, nullptr, nullptr), 9);
 }
 
 class DialingCli : public ::testing::TestWithParam<int> {};
@@ -389,6 +399,22 @@ TEST_P(DialingCli, DialsTheWaitingReaderAndSeesTagsExpire) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, DialingCli, ::testing::Values(2, 4));
 
+// Both console tools print the one table of exit codes in --help.
+TEST(ConsoleTools, HelpShowsTheOneExitCodeTable) {
+    std::string tables[2];
+    const std::string program[] = {HARLOWEN_CLI, SORVANTA_CLI};
+    for (int i = 0; i < 2; ++i) {
+        SpawnedProgram p({program[i], "--help"});
+        std::string out, err;
+        EXPECT_EQ(p.finish(10s, &out, &err), 0) << err;
+        const size_t at = out.find("Exit codes (sorvanta-cli and harlowen-cli):");
+        ASSERT_NE(at, std::string::npos) << out;
+        tables[i] = out.substr(at, out.find("\n  9 ", at) - at);
+    }
+    EXPECT_EQ(tables[0], tables[1]);
+    EXPECT_NE(tables[0].find("\n  3  a port will not open"), std::string::npos) << tables[0];
+}
+
 // Every console program: --version prints "<program> <version>" and exits 0;
 // a command line it cannot take exits 2 with one line saying what is wrong,
 // before it touches a socket or a port.
@@ -417,6 +443,7 @@ TEST(ConsoleTools, VersionAndUsageErrors) {
          {"connect", "--platform", "127.0.0.1:9", "--password-file", "/nonexistent/pw"},
          "/nonexistent/pw"},
         {1, {"listen", "--port", "70000"}, "--port"},
+        {1, {"listen", "--port", "0"}, "--port"},
         {1, {"dial"}, "--reader"},
         {1, {"dial", "--reader", "reader-one"}, "reader-one"},
         {1, {"listen", "--frobnicate"}, "--frobnicate"},
@@ -424,6 +451,7 @@ TEST(ConsoleTools, VersionAndUsageErrors) {
         {2, {"info"}, "--port"},
         {2, {"--port", "/dev/null"}, "subcommand"},
         {2, {"--port", "/dev/null", "info", "--colour"}, "--colour"},
+        {2, {"--port", "/dev/null", "set"}, "FIELD=VALUE"},
         {2,
          {"--port", "/dev/null", "set", "--password-file", "/nonexistent/pw"},
          "/nonexistent/pw"},

@@ -15,10 +15,14 @@
 #include "tagRegistry.h"
 #include "textCode.h"
 #include "toolArgs.h"
+#include "toolExits.h"
 
 namespace {
 
 const char* const PROGRAM = "harlowen-cli";
+// Its rows of the console tools' exit code table (toolExits.h).
+constexpr int EXIT_OPEN_FAILED = 3;
+constexpr int EXIT_FILE = 9;
 
 struct ListenArgs {
     int port = 8800;
@@ -58,7 +62,7 @@ int finish(int exitCode) {
 int runOpen(const CliOptions& o, const std::string& captureFile) {
     if (!captureFile.empty() && !cliCaptureCreate(captureFile)) {
         netClose();
-        return finish(1);
+        return finish(EXIT_FILE);
     }
     return finish(cliRun(o));
 }
@@ -73,10 +77,10 @@ int runListen(const ListenArgs& a, CliOptions& o) {
             break;
         case NET_OPEN_PORT_IN_USE:
             std::fprintf(stderr, "harlowen-cli: UDP port %d is in use\n", a.port);
-            return finish(2);
+            return finish(EXIT_OPEN_FAILED);
         default:
             std::fprintf(stderr, "harlowen-cli: cannot open UDP port %d\n", a.port);
-            return finish(1);
+            return finish(EXIT_OPEN_FAILED);
     }
     o.title = "harlowen-cli listen  port " + std::to_string(a.port) + "  device " + a.name;
     return runOpen(o, a.captureFile);
@@ -92,7 +96,7 @@ int runDial(const DialArgs& a, CliOptions& o) {
     netLoginSettingsSet(textToWire(a.user).c_str(), textToWire(password).c_str());
     if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
         std::fprintf(stderr, "harlowen-cli: cannot open a UDP socket\n");
-        return finish(1);
+        return finish(EXIT_OPEN_FAILED);
     }
     o.title = "harlowen-cli dial  reader " + a.reader + ":4099";
     return runOpen(o, a.captureFile);
@@ -108,12 +112,13 @@ void cliAddCaptureOption(CLI::App& app, std::string& file) {
 int main(int argc, char** argv) {
     CLI::App app{"harlowen-cli: the reader link headless, listening or dialing"};
     app.require_subcommand(1);
+    app.footer(TOOL_EXIT_TABLE);
     toolAddVersion(app, PROGRAM);
 
     ListenArgs listen;
     CliOptions listenOptions;
     CLI::App* l = app.add_subcommand("listen", "play the platform the reader logs in to");
-    l->add_option("--port", listen.port, "UDP port to listen on")->check(CLI::Range(0, 65535));
+    l->add_option("--port", listen.port, "UDP port to listen on")->check(CLI::Range(1, 65535));
     l->add_option("--name", listen.name, "device name the reader must present");
     cliAddCommonOptions(*l, listenOptions, listen.passwordFile, "device password");
     cliAddCaptureOption(*l, listen.captureFile);

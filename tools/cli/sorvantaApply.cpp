@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fieldRules.h"
 #include "readerProfile.h"
 #include "sorvantaFields.h"
 #include "textCode.h"
@@ -26,11 +27,32 @@ DeviceInfo withRecord(const DeviceInfo& info, const std::vector<uint8_t>& record
 
 }  // namespace
 
+ApplyPlan writePlan(const DeviceInfo& reader, const ReaderSettings& r, const ApplyRequest& q) {
+    const ReaderSettings before = cliHeldSettings(reader);
+    const bool heldWaits = before.page.modeSelection == 0;
+    // In mode 0 the reader reports its wait login as name and password.
+    const WaitLogin held{before.page.deviceName, before.page.devicePassword};
+    // Mode 1 writes the device ID too; the page checks it in mode 0 only.
+    if (r.page.modeSelection != 0) {
+        if (const char* bad = cfgCheckValue("deviceId", r.page.deviceId, false))
+            return refused(EXIT_PAGE_CHECK, bad);
+    }
+    ApplyPlan plan;
+    WaitLogin login = q.login;
+    if (r.page.modeSelection == 0 && heldWaits) {
+        if (!q.loginNameGiven) login.waitLoginName = held.waitLoginName;
+        if (!q.loginPasswordGiven) login.waitLoginPassword = held.waitLoginPassword;
+    } else if (r.page.modeSelection == 0) {
+        plan.notes.push_back("connectMode 0: the reader now waits for a platform that logs in as " +
+                             textFromWire(login.waitLoginName) + " (" + q.loginPasswordFrom + ")");
+    }
+    uint8_t record[CFG_RECORD_AREA];
+    plan.record.assign(record, record + cfgWriteHeldRecord(r.page, login, record));
+    return plan;
+}
+
 ApplyPlan applyPlan(const DeviceInfo& reader, const ApplyRequest& q) {
     ReaderSettings r = cliHeldSettings(reader);
-    const bool heldWaits = r.page.modeSelection == 0;
-    // In mode 0 the reader reports its wait login as name and password.
-    const WaitLogin held{r.page.deviceName, r.page.devicePassword};
 
     ProfileProblem problem;
     if (!profileMerge(r, q.profileText, q.withPersonal, &problem))
@@ -48,19 +70,7 @@ ApplyPlan applyPlan(const DeviceInfo& reader, const ApplyRequest& q) {
                                          ": " + profileProblemText(problem));
     }
     if (!settingsCheck(r, &problem)) return refused(EXIT_PAGE_CHECK, problem.reason);
-
-    ApplyPlan plan;
-    WaitLogin login = q.login;
-    if (r.page.modeSelection == 0 && heldWaits) {
-        if (!q.loginNameGiven) login.waitLoginName = held.waitLoginName;
-        if (!q.loginPasswordGiven) login.waitLoginPassword = held.waitLoginPassword;
-    } else if (r.page.modeSelection == 0) {
-        plan.notes.push_back("connectMode 0: the reader now waits for a platform that logs in as " +
-                             textFromWire(login.waitLoginName) + " (" + q.loginPasswordFrom + ")");
-    }
-    uint8_t record[CFG_RECORD_AREA];
-    plan.record.assign(record, record + cfgWriteRecord(r.page, login, record));
-    return plan;
+    return writePlan(reader, r, q);
 }
 
 std::vector<std::string> applyReadBack(int kind, const std::vector<uint8_t>& written,

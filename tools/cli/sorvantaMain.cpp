@@ -24,21 +24,22 @@
 #include "sorvantaTrace.h"
 #include "textCode.h"
 #include "toolArgs.h"
+#include "toolExits.h"
 
 namespace {
 
-const char* const EXIT_HELP =
-    "Exit codes: 0 done; 1 the page refuses a value (its message is printed); 2 usage; "
-    "3 the port cannot be opened or the --capture file cannot be created; 4 the reader is too old "
-    "for this tool; 5 the reader does "
-    "not answer within 3 s; 6 the reader's kind has no configuration page; 7 the profile, "
-    "--device-id or --ip does not fit the reader (field and reason are printed); 8 read back "
-    "after apply, the reader holds other values than were written (the fields are printed).\n"
-    "Passwords are never taken from the command line: name the field without a value "
+const std::string EXIT_HELP =
+    std::string(TOOL_EXIT_TABLE) +
+    "\nPasswords are never taken from the command line: name the field without a value "
     "(set devicePassword) and it is read from SORVANTA_DEVICE_PASSWORD or "
     "SORVANTA_WIFI_PASSWORD, else from a prompt (or the next line of stdin).";
 
-int linkFailure(LinkResult r) {
+int linkFailure(LinkResult r, const std::string& path) {
+    if (r == LinkResult::OpenFailed) {
+        std::fprintf(stderr, "%s：%s：%s\n", linkResultText(r), path.c_str(),
+                     portOpenReason(path).c_str());
+        return EXIT_OPEN_FAILED;
+    }
     std::fprintf(stderr, "%s\n", linkResultText(r));
     switch (r) {
         case LinkResult::OpenFailed:
@@ -75,11 +76,19 @@ bool readText(const std::string& file, std::string* text, std::string* error) {
     return true;
 }
 
-bool applyJson(ReaderSettings& r, const std::string& file, std::string* error) {
+// A value the reader cannot hold is refused as the page refuses one; anything
+// else is a usage error.
+bool applyJson(ReaderSettings& r, const std::string& file, std::string* error, int* refused) {
     std::string text;
+    *refused = EXIT_USAGE;
     if (!readText(file, &text, error)) return false;
     ProfileProblem problem;
     if (settingsApplyJson(r, text, &problem)) return true;
+    if (problem.pageRefusal) {
+        *refused = EXIT_PAGE_CHECK;
+        *error = problem.reason;
+        return false;
+    }
     *error = problem.field.empty() && problem.reason.rfind("not ", 0) == 0
                  ? file + ": " + problem.reason
                  : profileProblemText(problem);
@@ -90,11 +99,31 @@ const char* secretEnvOf(const std::string& name) {
     return name == "wifiPassword" ? "SORVANTA_WIFI_PASSWORD" : "SORVANTA_DEVICE_PASSWORD";
 }
 
+std::string loginPasswordFrom(const std::string& passwordFile) {
+    if (!passwordFile.empty()) return "password from --password-file";
+    if (std::getenv(SECRET_ENV) != nullptr) return std::string("password from ") + SECRET_ENV;
+    return "the default password";
+}
+
+// A text the reader's code page cannot hold: the page's refusal.
+bool textFits(const std::string& name, const std::string& typed, std::string* error, int* refused) {
+    ProfileProblem problem;
+    if (!textRefusedForWire(name, textToUtf8(typed), &problem)) return true;
+    *error = problem.reason;
+    *refused = EXIT_PAGE_CHECK;
+    return false;
+}
+
 // FIELD=VALUE, or a bare password field read from the environment or a prompt.
-bool applyArgument(ReaderSettings& r, const std::string& arg, std::string* error) {
+bool applyArgument(ReaderSettings& r, const std::string& arg, std::string* error, int* refused) {
+    *refused = EXIT_USAGE;
     const size_t eq = arg.find('=');
-    if (eq != std::string::npos)
-        return settingsSetTyped(r, arg.substr(0, eq), arg.substr(eq + 1), error);
+    if (eq != std::string::npos) {
+        const std::string name = arg.substr(0, eq), value = arg.substr(eq + 1);
+        if (cfgTextFieldLabel(name) != nullptr && !textFits(name, value, error, refused))
+            return false;
+        return settingsSetTyped(r, name, value, error);
+    }
     const FieldDef* def = readerFindField(r.kind, arg);
     if (def == nullptr || def->type != FieldType::Secret) {
         *error = arg + ": FIELD=VALUE expected (only a password field is named alone)";
@@ -107,6 +136,7 @@ bool applyArgument(ReaderSettings& r, const std::string& arg, std::string* error
         *error = arg + ": no password given";
         return false;
     }
+    if (!textFits(arg, secret, error, refused)) return false;
     return readerSetSecret(r, arg, textToWire(secret), error);
 }
 
@@ -120,23 +150,21 @@ int listPorts() {
     return EXIT_OK;
 }
 
-int applyProfile(LinkSession& session, const std::string& path, const DeviceInfo& reader,
-                 ApplyRequest request) {
-    std::string error;
-    if (!readText(request.profileName, &request.profileText, &error))
-        return toolUsageError("sorvanta-cli", error);
-    const ApplyPlan plan = applyPlan(reader, request);
+// Writes the plan's record, reads the reader again and compares: exit 0
+// only when the reader holds what was written.
+int writeAndConfirm(LinkSession& session, const std::string& path, const DeviceInfo& reader,
+                    const ApplyPlan& plan) {
     if (plan.exit != EXIT_OK) {
         std::fprintf(stderr, "%s\n", plan.error.c_str());
         return plan.exit;
     }
     const LinkResult wrote = session.writeRecord(path, plan.record.data(), plan.record.size());
-    if (wrote != LinkResult::Ok) return linkFailure(wrote);
+    if (wrote != LinkResult::Ok) return linkFailure(wrote, path);
     for (const std::string& note : plan.notes) std::printf("%s\n", note.c_str());
 
     DeviceInfo back;
     const LinkResult got = session.readInfo(path, &back);
-    if (got != LinkResult::Ok) return linkFailure(got);
+    if (got != LinkResult::Ok) return linkFailure(got, path);
     const std::vector<std::string> differ = applyReadBack(int(reader.kind), plan.record, back);
     if (differ.empty()) {
         std::printf("%s\n", CFG_TEXT_SET_OK);
@@ -145,6 +173,14 @@ int applyProfile(LinkSession& session, const std::string& path, const DeviceInfo
     std::fprintf(stderr, "sorvanta-cli: the reader holds other values than were written:\n");
     for (const std::string& line : differ) std::fprintf(stderr, "%s\n", line.c_str());
     return EXIT_READ_BACK;
+}
+
+int applyProfile(LinkSession& session, const std::string& path, const DeviceInfo& reader,
+                 ApplyRequest request) {
+    std::string error;
+    if (!readText(request.profileName, &request.profileText, &error))
+        return toolUsageError("sorvanta-cli", error);
+    return writeAndConfirm(session, path, reader, applyPlan(reader, request));
 }
 
 }  // namespace
@@ -191,6 +227,7 @@ int main(int argc, char** argv) {
     apply->add_flag("--with-personal", applyRequest.withPersonal,
                     "also take passwords, deviceId and ipAddress from the profile");
     CLI::Option* applyLoginName = nullptr;
+    CLI::Option* setLoginName = nullptr;
     for (CLI::App* writer : {set, apply}) {
         CLI::Option* loginName =
             writer->add_option("--wait-login-name", login.waitLoginName,
@@ -200,7 +237,7 @@ int main(int argc, char** argv) {
                            "file holding the login password written for connectMode 0 "
                            "(else $HARLOWEN_PASSWORD, else 602417; apply keeps the login "
                            "of a reader already in connectMode 0)");
-        if (writer == apply) applyLoginName = loginName;
+        (writer == apply ? applyLoginName : setLoginName) = loginName;
     }
     CLI::App* ports = app.add_subcommand("ports", "list the serial ports of this computer");
 
@@ -218,6 +255,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sorvanta-cli: %s\n", error.c_str());
         return EXIT_USAGE;
     }
+    if (*set && jsonFile.empty() && assignments.empty())
+        return toolUsageError("sorvanta-cli", "set: name at least one FIELD=VALUE or give --json");
     login.waitLoginName = textToWire(login.waitLoginName);
     login.waitLoginPassword = textToWire(login.waitLoginPassword);
 
@@ -234,14 +273,16 @@ int main(int argc, char** argv) {
     const LinkResult got = session.readInfo(path, &device);
     if (got != LinkResult::OpenFailed && !captureFile.empty() &&
         !sorvantaCaptureCreate(captureFile))
-        return EXIT_OPEN_FAILED;
-    if (got != LinkResult::Ok) return linkFailure(got);
-    ReaderSettings reader = readerSettingsFromInfo(device);
+        return EXIT_FILE;
+    if (got != LinkResult::Ok) return linkFailure(got, path);
 
     if (*info) {
-        printInfo(reader, json, showSecrets);
+        printInfo(readerSettingsFromInfo(device), json, showSecrets);
         return EXIT_OK;
     }
+    // set starts from what the reader holds, as apply does (the device ID too,
+    // where a page of an old reader shows 0).
+    ReaderSettings reader = cliHeldSettings(device);
 
     if (cfgRecordSize(int(reader.kind)) == 0) {
         std::fprintf(stderr,
@@ -253,30 +294,27 @@ int main(int argc, char** argv) {
         applyRequest.login = login;
         applyRequest.loginNameGiven = applyLoginName->count() > 0;
         applyRequest.loginPasswordGiven = !passwordFile.empty();
-        applyRequest.loginPasswordFrom = !passwordFile.empty() ? "password from --password-file"
-                                         : std::getenv(SECRET_ENV) != nullptr
-                                             ? std::string("password from ") + SECRET_ENV
-                                             : "the default password";
+        applyRequest.loginPasswordFrom = loginPasswordFrom(passwordFile);
         return applyProfile(session, path, device, applyRequest);
     }
-    if (!jsonFile.empty() && !applyJson(reader, jsonFile, &error)) {
-        std::fprintf(stderr, "sorvanta-cli: %s\n", error.c_str());
-        return EXIT_USAGE;
-    }
-    for (const std::string& a : assignments) {
-        if (!applyArgument(reader, a, &error)) {
-            std::fprintf(stderr, "sorvanta-cli: %s\n", error.c_str());
-            return EXIT_USAGE;
-        }
-    }
-    if (const char* refused = cfgCheckPage(reader.page)) {
-        std::fprintf(stderr, "%s\n", refused);
+    int refused = EXIT_OK;
+    // A refused value is told as the page tells it, a usage error with the program's name.
+    const auto fail = [&] {
+        std::fprintf(stderr, "%s%s\n",
+                     refused == EXIT_PAGE_CHECK ? "" : "sorvanta-cli: ", error.c_str());
+        return refused;
+    };
+    if (!jsonFile.empty() && !applyJson(reader, jsonFile, &error, &refused)) return fail();
+    for (const std::string& a : assignments)
+        if (!applyArgument(reader, a, &error, &refused)) return fail();
+    if (const char* bad = cfgCheckPage(reader.page)) {
+        std::fprintf(stderr, "%s\n", bad);
         return EXIT_PAGE_CHECK;
     }
-    uint8_t record[CFG_RECORD_AREA];
-    const size_t size = cfgWriteRecord(reader.page, login, record);
-    const LinkResult wrote = session.writeRecord(path, record, size);
-    if (wrote != LinkResult::Ok) return linkFailure(wrote);
-    std::printf("%s\n", CFG_TEXT_SET_OK);
-    return EXIT_OK;
+    ApplyRequest request;
+    request.login = login;
+    request.loginNameGiven = setLoginName->count() > 0;
+    request.loginPasswordGiven = !passwordFile.empty();
+    request.loginPasswordFrom = loginPasswordFrom(passwordFile);
+    return writeAndConfirm(session, path, device, writePlan(device, reader, request));
 }

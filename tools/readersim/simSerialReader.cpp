@@ -74,7 +74,8 @@ std::vector<uint8_t> simInitialRecord(int kind) {
     v.wifiPassword = "wifi-602417";
     uint8_t area[CFG_RECORD_AREA];
     std::vector<uint8_t> rec(area, area + cfgWriteRecord(v, WaitLogin{}, area));
-    // A reader keeps its device ID whatever the mode; the tool writes it in mode 0 only.
+    // Set at the factory. A reader takes the record as written, the ID field
+    // in either mode, so a tool that keeps the ID writes it back in mode 1 too.
     const size_t idAt = kind == KIND_WIFI ? REC_WIFI_DEVICE_ID : REC_DEVICE_ID;
     const uint32_t id = 1001;
     for (int i = 0; i < 4; ++i) rec[idAt + size_t(i)] = uint8_t(id >> (24 - 8 * i));

@@ -266,6 +266,15 @@ TEST_F(ConfigPage, EveryCheckOfApplySpeaksAndSendsNothingDhcpSendsNoAddresses) {
          "WIFI名称不能为空"},
         {1, [&] { gui.setText(IDC_WIFI_PASSWORD, ""); }, "WIFI密码不能为空"},
         {0, [&] { gui.setText(IDC_DEVICE, ""); }, "设备ID不能为空"},
+        // Values the reader would hold otherwise than typed.
+        {1, [&] { gui.setText(IDC_PLATFORM_PORT, "880070000"); }, "平台端口应为1到65535之间的数字"},
+        {0, [&] { gui.setText(IDC_DEVICE, "99999999999"); },
+         "设备ID应为-2147483648到2147483647之间的整数"},
+        {1, [&] { gui.setText(IDC_WIFI_NAME, std::string(32, 'w')); },
+         "WIFI名称太长：最多31个字节，一个汉字占2个"},
+        // Text the program's code page would send as '?', pasted as Unicode.
+        {1, [&] { SetWindowTextW(GetDlgItem(gui.page(), IDC_DEVICE), L"gate\U0001F600"); },
+         "设备名称含有读卡器不能保存的字符 U+1F600"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -179,10 +179,12 @@ TEST_F(Profiles, WrongKindAndBadValuesAreRefusedAndChangeNothing) {
         // Refused before the question the personal field would bring.
         {with({{"kind", 2}, {"deviceId", 5}}),
          std::string(CFG_TEXT_PROFILE_OTHER_KIND) + "（类型2），本页是类型1。"},
-        {with({{"kind", nullptr}}), "kind: a reader kind: 1, 2 or 3"},
+        {with({{"kind", nullptr}}), "读卡器类型（kind）应为1、2或3"},
         {"{\"kind\": 1", ""},
-        {with({{"platformPort", 70000}}), "platformPort: an integer from 1 to 65535"},
-        {with({{"platformIp", ""}}), "platformIp: 平台IP格式不对"},
+        {with({{"platformPort", 70000}}), "平台端口应为1到65535之间的数字"},
+        {with({{"platformIp", ""}}), "平台IP格式不对"},
+        {with({{"deviceName", "gate\xF0\x9F\x98\x80"}}),
+         "设备名称含有读卡器不能保存的字符 U+1F600"},
     };
     gui.setText(IDC_DEVICE, "typed");
     for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 // sorvanta-cli against readersim serial, both as programs, on the two ends of
 // a pty pair made by socat.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
@@ -119,6 +121,7 @@ TEST_F(SorvantaCli, ReadsAndWritesEachKind) {
         std::string input;                // the prompt's answers, one a line
         std::vector<std::string> expect;  // in the reader's decoded record
         std::string shownAfter;           // a line info prints afterwards
+        std::string note = "";            // before 配置成功
     } cases[] = {
         {1,
          {"deviceName=gate-1", "devicePassword", "platformPort=9000", "ipAddress=10.0.0.2",
@@ -126,20 +129,23 @@ TEST_F(SorvantaCli, ReadsAndWritesEachKind) {
          "",
          {"connectMode=1 deviceName=\"gate-1\" devicePassword=\"pw-env\" platformIp=192.168.1.100 "
           "platformPort=9000 ipAddress=10.0.0.2 ",
-          " rs485Baud=0 antenna0Baud=4 antenna1Baud=4 dualAntenna=1 deviceId=0"},
+          // The reader's own ID goes back in mode 1 too.
+          " rs485Baud=0 antenna0Baud=4 antenna1Baud=4 dualAntenna=1 deviceId=1001"},
          "devicePassword=pw-env"},
         {2,
-         {"connectMode=0", "deviceId=-2", "antenna1Baud=19200", "gateway=10.1"},
+         {"connectMode=0", "deviceId=-2", "antenna1Baud=19200", "gateway=10.1.0.9"},
          "",
          {"connectMode=0 deviceName=\"admin\" devicePassword=\"602417\" platformIp=0.0.0.0 "
           "platformPort=0 ",
-          " gateway=10.1.0.0 antenna1Baud=1 deviceId=-2"},
-         "deviceId=-2"},
+          " gateway=10.1.0.9 antenna1Baud=1 deviceId=-2"},
+         "deviceId=-2",
+         "connectMode 0: the reader now waits for a platform that logs in as admin (the default "
+         "password)\n"},
         {3,
          {"dhcp=1", "wifiName=plant-wifi", "wifiPassword", "antenna0Baud=none"},
          "from-stdin\n",
          {" dhcp=1 ipAddress=0.0.0.0 subnetMask=0.0.0.0 gateway=0.0.0.0 antenna0Baud=255 ",
-          " deviceId=0 wifiName=\"plant-wifi\" wifiPassword=\"from-stdin\""},
+          " deviceId=1001 wifiName=\"plant-wifi\" wifiPassword=\"from-stdin\""},
          "wifiName=plant-wifi"},
     };
     for (const Case& c : cases) {
@@ -162,7 +168,7 @@ TEST_F(SorvantaCli, ReadsAndWritesEachKind) {
         args.insert(args.begin(), "set");
         CliRun set = cli(args, {"SORVANTA_DEVICE_PASSWORD=pw-env"}, c.input);
         ASSERT_EQ(set.code, 0) << set.err;
-        EXPECT_EQ(set.out, "配置成功\n");
+        EXPECT_EQ(set.out, c.note + "配置成功\n");
         const std::string decoded = lastSet();
         for (const auto& part : c.expect)
             EXPECT_NE(decoded.find(part), std::string::npos) << decoded;
@@ -228,7 +234,10 @@ TEST_F(SorvantaCli, TraceTellsEachFrameAndPortOnStderrWithoutThePasswords) {
     EXPECT_EQ(seen, (std::vector<std::string>{"port opened", "out CFG_GET_INFO 1 10 sent",
                                               "in CFG_INFO 2 184 received", "port closed",
                                               "port opened", "out CFG_SET 3 167 sent",
-                                              "in CFG_SET_ACK 4 10 received", "port closed"}))
+                                              "in CFG_SET_ACK 4 10 received", "port closed",
+                                              // read back
+                                              "port opened", "out CFG_GET_INFO 1 10 sent",
+                                              "in CFG_INFO 2 184 received", "port closed"}))
         << set.err;
 }
 
@@ -260,12 +269,28 @@ TEST_F(SorvantaCli, RefusalsSendNothing) {
     } cases[] = {
         {{"set", "platformIp="}, 1, "平台IP格式不对\n"},
         {{"set", "connectMode=0", "deviceId="}, 1, "设备ID不能为空\n"},
+        // Values the reader would hold otherwise than asked: nothing written.
+        {{"set", "platformPort=70000"}, 1, "平台端口应为1到65535之间的数字\n"},
+        {{"set", "platformPort=8800x"}, 1, "平台端口应为1到65535之间的数字\n"},
+        {{"set", "platformIp=1.2.3"}, 1, "平台IP格式不对\n"},
+        {{"set", "connectMode=0", "deviceId=99999999999"},
+         1,
+         "设备ID应为-2147483648到2147483647之间的整数\n"},
+        {{"set", "deviceName=" + std::string(35, 'n')},
+         1,
+         "设备名称太长：最多29个字节，一个汉字占2个\n"},
+        {{"set", "deviceName=门禁\xF0\xA0\x80\x80号"},
+         1,
+         "设备名称含有读卡器不能保存的字符 U+20000\n"},
+        {{"set", "--json", "-"}, 1, "平台端口应为1到65535之间的数字\n"},
+        {{"set"}, 2, ""},
         {{"set", "devicePassword=secret"}, 2, ""},
         {{"set", "wifiName=x"}, 2, ""},
         {{"set", "deviceName"}, 2, ""},
     };
+    const std::string portTooBig = editedInfo({{"platformPort", 70000}});
     for (const Case& c : cases) {
-        CliRun r = cli(c.args);
+        CliRun r = cli(c.args, {}, portTooBig);
         EXPECT_EQ(r.code, c.code) << c.args.back() << ": " << r.err;
         if (!c.err.empty()) {
             EXPECT_EQ(r.err, c.err);
@@ -286,10 +311,19 @@ TEST_F(SorvantaCli, TheTextsOfThePages) {
     EXPECT_EQ(silent.code, 5);
     EXPECT_EQ(silent.err, std::string(NO_ANSWER) + "\n");
 
+    // A port that will not open: its name and why.
     SpawnedProgram p({SORVANTA_CLI_EXE, "--port", dir_ + "/none", "info"});
     std::string out, err;
     EXPECT_EQ(p.finish(20s, &out, &err), 3);
-    EXPECT_EQ(err, std::string(OPEN_FAILED) + "\n");
+    EXPECT_EQ(err, std::string(OPEN_FAILED) + "：" + dir_ + "/none：没有这个串口\n");
+    reader_.reset();
+    const int held = open(toolEnd_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    CliRun busy = cli({"info"});
+    close(held);
+    EXPECT_EQ(busy.code, 3);
+    EXPECT_EQ(busy.err, std::string(OPEN_FAILED) + "：" + toolEnd_ + "：串口正被别的程序使用\n");
 }
 
 // A port path that names a file or a folder is refused at once, saying which.
@@ -472,7 +506,7 @@ TEST_F(SorvantaCli, ApplyRefusesWhatDoesNotFitAndWritesNothing) {
          editedInfo({{"platformPort", 70000}}),
          {},
          7,
-         "sorvanta-cli: " + profile() + ": platformPort: an integer from 1 to 65535"},
+         "sorvanta-cli: " + profile() + ": platformPort: 平台端口应为1到65535之间的数字"},
         {"missing field",
          [&] {
              Json d = Json::parse(good);
@@ -488,22 +522,23 @@ TEST_F(SorvantaCli, ApplyRefusesWhatDoesNotFitAndWritesNothing) {
          good,
          {"--ip", "10.0.0.300"},
          7,
-         "sorvanta-cli: --ip 10.0.0.300: ipAddress: not an IPv4"},
+         "sorvanta-cli: --ip 10.0.0.300: ipAddress: IP格式不对"},
         {"--ip of three fields",
          good,
          {"--ip", "192.168.1"},
          7,
-         "sorvanta-cli: --ip 192.168.1: ipAddress: not an IPv4"},
+         "sorvanta-cli: --ip 192.168.1: ipAddress: IP格式不对"},
         {"--device-id with a letter",
          waiting,
          {"--device-id", "3O1"},
          7,
-         "sorvanta-cli: --device-id 3O1: deviceId: an integer from 0 to 2147483647\n"},
+         "sorvanta-cli: --device-id 3O1: deviceId: 设备ID应为-2147483648到2147483647之间的整数\n"},
         {"--device-id too big",
          waiting,
          {"--device-id", "99999999999"},
          7,
-         "sorvanta-cli: --device-id 99999999999: deviceId: an integer from 0 to 2147483647\n"},
+         "sorvanta-cli: --device-id 99999999999: deviceId: "
+         "设备ID应为-2147483648到2147483647之间的整数\n"},
         {"--device-id in mode 1",
          good,
          {"--device-id", "301"},
@@ -535,6 +570,38 @@ TEST_F(SorvantaCli, ApplyReportsAReaderThatKeptOtherValues) {
     EXPECT_NE(r.err.find("  antenna1Baud: asked 9600, holds 115200\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("platformPort"), std::string::npos) << r.err;
     EXPECT_TRUE(reader_->waitForLine("set, not kept, ", 2s));
+}
+
+// set reads the reader back as apply does: a reader that acknowledges but
+// keeps its settings is told, field by field, and no success is printed.
+TEST_F(SorvantaCli, SetReadsBackAndTellsWhatTheReaderKept) {
+    startReader({"--kind", "1", "--keep-settings"});
+    CliRun r = cli({"set", "deviceName=site-a", "rs485Baud=9600"});
+    EXPECT_EQ(r.code, 8) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("  deviceName: asked site-a, holds dev001\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  rs485Baud: asked 9600, holds 115200\n"), std::string::npos) << r.err;
+    writeProfile(editedInfo({{"platformPort", 9000}}));
+    CliRun json = cli({"set", "--json", profile()});
+    EXPECT_EQ(json.code, 8) << json.err;
+    EXPECT_NE(json.err.find("  platformPort: asked 9000, holds 8800\n"), std::string::npos)
+        << json.err;
+}
+
+// A reader of version 1 waiting in mode 0, whose page shows its ID as 0:
+// set keeps the ID it holds.
+TEST_F(SorvantaCli, SetKeepsTheIdOfAnOldWaitingReader) {
+    for (const char* kind : {"1", "2"}) {
+        SCOPED_TRACE(kind);
+        startReader({"--kind", kind, "--version", "1"});
+        CliRun wait = cli({"set", "connectMode=0", "deviceId=1234"});
+        ASSERT_EQ(wait.code, 0) << wait.err;
+        CliRun r = cli({"set", "antenna1Baud=9600"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string decoded = lastSet();
+        EXPECT_NE(decoded.find(" antenna1Baud=0 "), std::string::npos) << decoded;
+        EXPECT_EQ(decoded.substr(decoded.rfind(' ')), " deviceId=1234") << decoded;
+    }
 }
 
 // A reader waiting to be dialled keeps the login it reports unless the
@@ -640,12 +707,23 @@ TEST_F(SorvantaCli, ApplyReadBackComparesTheLogin) {
 // info --json of a reader, applied to that reader: exit 0, and the reader
 // holds what it held, in both modes of every kind.
 TEST_F(SorvantaCli, ApplyOfItsOwnInfoChangesNothing) {
+    // As readersim starts: mode 1 with the device ID 1001.
+    for (int kind = 1; kind <= 3; ++kind) {
+        SCOPED_TRACE("fresh kind " + std::to_string(kind));
+        startReader({"--kind", std::to_string(kind)});
+        writeProfile(editedInfo({}));
+        CliRun r = cli({"apply", "--profile", profile()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(lastSet().find(" deviceId=1001"), std::string::npos) << lastSet();
+        CliRun after = cli({"info", "--json"});
+        EXPECT_EQ(Json::parse(after.out)["deviceId"], 1001) << after.out;
+    }
     for (int kind = 1; kind <= 3; ++kind) {
         for (const char* mode : {"0", "1"}) {
             SCOPED_TRACE("kind " + std::to_string(kind) + " mode " + mode);
             startReader({"--kind", std::to_string(kind)});
             // As the tool leaves a reader: in mode 0 with its login and no
-            // platform, in mode 1 with no device ID.
+            // platform, in mode 1 with its device ID.
             CliRun set = cli({"set", std::string("connectMode=") + mode, "deviceId=300",
                               "--wait-login-name", "op-" + std::to_string(kind)});
             ASSERT_EQ(set.code, 0) << set.err;

@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "cliCapture.h"
+#include "cliFeed.h"
 #include "cliPage.h"
 #include "cliSession.h"
 #include "cliTrace.h"
+#include "diagLog.h"
 #include "netDial.h"
 #include "netListen.h"
 #include "netReports.h"
@@ -23,6 +25,7 @@ struct ListenArgs {
     std::string name = "dev001";
     std::string passwordFile;
     std::string captureFile;
+    CliFeedArgs feed;
 };
 
 struct DialArgs {
@@ -30,6 +33,7 @@ struct DialArgs {
     std::string user = "admin";
     std::string passwordFile;
     std::string captureFile;
+    CliFeedArgs feed;
 };
 
 // The link's reports go to the registry this program owns.
@@ -39,22 +43,33 @@ const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
 // either role opens its link.
 bool startUp(const CliOptions& o, const std::string& captureFile) {
     tagRegistryInit();
-    netReportSinkInstall(&kToRegistry);
+    netReportSinkInstall(o.feed ? o.feed->reports() : &kToRegistry);
     cliPageInstall();
     if (o.trace) cliTraceInstall(o.json);
     netStartup();
     return captureFile.empty() || cliCaptureStart(captureFile);
 }
 
-// The link is closed: nothing tells the capture any more.
-int finish(int exitCode) {
+// The link is closed: nothing tells the capture or the feed any more.
+int finish(int exitCode, const CliOptions& o) {
     cliCaptureStop();
+    if (o.feed) o.feed->finish();
     return exitCode;
+}
+
+// The reader the listening link accepted, as it logged in.
+std::string listenPeer() {
+    const NetAddr a = netAddrUnpack(netLinkState.peerAddr.load());
+    return diagAddressText(a.ip, a.port);
 }
 
 int runListen(const ListenArgs& a, CliOptions& o) {
     std::string password;
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
+    int refused = 0;
+    std::unique_ptr<CliEventFeed> feed = cliFeedStart(a.feed, {a.name, listenPeer}, &refused);
+    if (refused) return refused;
+    o.feed = feed.get();
     if (!startUp(o, a.captureFile)) return 1;
     switch (
         netServerOpen(uint16_t(a.port), textToWire(a.name).c_str(), textToWire(password).c_str())) {
@@ -68,7 +83,7 @@ int runListen(const ListenArgs& a, CliOptions& o) {
             return 1;
     }
     o.title = "harlowen-cli listen  port " + std::to_string(a.port) + "  device " + a.name;
-    return finish(cliRun(o));
+    return finish(cliRun(o), o);
 }
 
 int runDial(const DialArgs& a, CliOptions& o) {
@@ -76,6 +91,12 @@ int runDial(const DialArgs& a, CliOptions& o) {
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
     if (netAddrFromDotted(a.reader.c_str()) == 0xFFFFFFFF)
         return toolUsageError(PROGRAM, "--reader: " + a.reader + " is not an IPv4 address");
+    int refused = 0;
+    const std::string address = a.reader + ":4099";
+    std::unique_ptr<CliEventFeed> feed =
+        cliFeedStart(a.feed, {a.reader, [address] { return address; }}, &refused);
+    if (refused) return refused;
+    o.feed = feed.get();
     if (!startUp(o, a.captureFile)) return 1;
     // Typed in the terminal's code page; the reader holds its own.
     netLoginSettingsSet(textToWire(a.user).c_str(), textToWire(password).c_str());
@@ -84,7 +105,7 @@ int runDial(const DialArgs& a, CliOptions& o) {
         return 1;
     }
     o.title = "harlowen-cli dial  reader " + a.reader + ":4099";
-    return finish(cliRun(o));
+    return finish(cliRun(o), o);
 }
 
 void cliAddCaptureOption(CLI::App& app, std::string& file) {
@@ -106,6 +127,7 @@ int main(int argc, char** argv) {
     l->add_option("--name", listen.name, "device name the reader must present");
     cliAddCommonOptions(*l, listenOptions, listen.passwordFile, "device password");
     cliAddCaptureOption(*l, listen.captureFile);
+    cliAddFeedOptions(*l, listen.feed);
 
     DialArgs dial;
     CliOptions dialOptions;
@@ -114,6 +136,7 @@ int main(int argc, char** argv) {
     d->add_option("--user", dial.user, "login user name (at most 16 bytes)");
     cliAddCommonOptions(*d, dialOptions, dial.passwordFile, "login password");
     cliAddCaptureOption(*d, dial.captureFile);
+    cliAddFeedOptions(*d, dial.feed);
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,14 @@
+// The Windows build carries no broker client: --help says so.
+#include <CLI/CLI.hpp>
+
+#include "cliFeed.h"
+
+void cliAddFeedOptions(CLI::App& app, CliFeedArgs&) {
+    app.footer(
+        "The feed to an MQTT broker (--mqtt) is in the Linux build only; this Windows build "
+        "leaves it out.");
+}
+
+std::unique_ptr<CliEventFeed> cliFeedStart(const CliFeedArgs&, const CliFeedReader&, int*) {
+    return nullptr;
+}

@@ -11,6 +11,8 @@
 #include <set>
 #include <thread>
 
+#include "feedThread.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -166,6 +168,7 @@ bool FeedMqttClient::Shared::run(mosquitto* m, std::string* problem) {
 }
 
 void FeedMqttClient::Shared::main() {
+    feedThreadKeepsPipeSignal();
     auto backoff = std::chrono::milliseconds(BACKOFF_FIRST);
     while (!stopRequested()) {
         std::string problem;

@@ -420,3 +420,55 @@ TEST(MqttFeed, PasswordOnlyFromAPrivateFileOrTheEnvironmentNeverTheCommandLine) 
     EXPECT_TRUE(wrong->waitForLine("not authorised", 10s));
     EXPECT_FALSE(nextEvent(*wrong, "tick", 3s).is_null());
 }
+
+namespace {
+
+// openssl with its output kept for the failure message.
+void openssl(std::vector<std::string> args) {
+    args.insert(args.begin(), "openssl");
+    std::string out, err;
+    SpawnedProgram p(args);
+    ASSERT_EQ(p.finish(30s, &out, &err), 0) << args[1] << ": " << err;
+}
+
+// A CA of the test's own (prefix.pem, prefix.key).
+void makeCa(const fs::path& dir, const std::string& prefix) {
+    openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", (dir / (prefix + ".key")).string(), "-out",
+             (dir / (prefix + ".pem")).string(), "-days", "2", "-subj", "/CN=" + prefix});
+}
+
+}  // namespace
+
+TEST(MqttFeed, MqttsChecksTheBrokerWithTheGivenCa) {
+    ScratchDir dir("harlowen-mqtt-tls");
+    makeCa(dir.path, "site-ca");
+    makeCa(dir.path, "other-ca");
+    const fs::path key = dir.path / "broker.key", csr = dir.path / "broker.csr",
+                   cert = dir.path / "broker.pem", ext = dir.path / "ext.cnf";
+    openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", key.string(), "-out", csr.string(), "-subj", "/CN=127.0.0.1"});
+    writeFile(ext, "subjectAltName=IP:127.0.0.1\n", fs::perms::owner_read | fs::perms::owner_write);
+    openssl({"x509", "-req", "-in", csr.string(), "-CA", (dir.path / "site-ca.pem").string(),
+             "-CAkey", (dir.path / "site-ca.key").string(), "-CAcreateserial", "-out",
+             cert.string(), "-days", "2", "-extfile", ext.string()});
+    const int open = freePort(), tls = freePort();
+    Broker broker(dir.path, anonymousListener(open) + "listener " + std::to_string(tls) +
+                                " 127.0.0.1\ncafile " + (dir.path / "site-ca.pem").string() +
+                                "\ncertfile " + cert.string() + "\nkeyfile " + key.string() + "\n");
+    Subscriber sub(open);
+    ASSERT_TRUE(sub.ready());
+    const std::string url = "mqtts://127.0.0.1:" + std::to_string(tls);
+    auto good =
+        cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30", "--mqtt",
+             url, "--mqtt-cafile", (dir.path / "site-ca.pem").string(), "--mqtt-site", "tls"});
+    EXPECT_TRUE(sub.waitFor(
+        "harlowen/tls/tool/state", [](const Message& m) { return payloadIs(m, "online"); }, 10s));
+    // A broker whose certificate the given CA did not sign is not talked to.
+    auto other = cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30",
+                      "--mqtt", url, "--mqtt-cafile", (dir.path / "other-ca.pem").string(),
+                      "--mqtt-site", "untrusted"});
+    EXPECT_TRUE(other->waitForLine("not reachable", 10s));
+    EXPECT_FALSE(sub.waitFor(
+        "harlowen/untrusted/tool/state", [](const Message&) { return true; }, 1s));
+}

@@ -64,13 +64,20 @@ int freePort() {
 // the listeners.
 class Broker {
   public:
-    Broker(const fs::path& dir, const std::string& listeners) : conf_(dir / "mosquitto.conf") {
+    // persistent: it keeps its subscribers' sessions, and what they missed,
+    // from one run to the next.
+    Broker(const fs::path& dir, const std::string& listeners, bool persistent = false)
+        : conf_(dir / "mosquitto.conf") {
         // Started as root it would become the mosquitto user, who may not
         // read the test's files.
         const passwd* me = getpwuid(getuid());
+        const std::string persistence = persistent
+                                            ? "persistence true\npersistence_location " +
+                                                  dir.string() + "/\nqueue_qos0_messages true\n"
+                                            : "persistence false\n";
         writeFile(conf_,
-                  "persistence false\nlog_dest none\nuser " +
-                      std::string(me ? me->pw_name : "root") + "\n" + listeners,
+                  persistence + "log_dest none\nuser " + std::string(me ? me->pw_name : "root") +
+                      "\n" + listeners,
                   fs::perms::owner_read | fs::perms::owner_write);
         start();
     }
@@ -79,6 +86,7 @@ class Broker {
             std::vector<std::string>{"mosquitto", "-c", conf_.string()});
     }
     void kill() { proc_->killNow(); }
+    void stop() { proc_->stop(); }
 
   private:
     fs::path conf_;
@@ -98,9 +106,11 @@ struct Message {
 // starting: connecting is tried again within the bound).
 class Subscriber {
   public:
-    explicit Subscriber(int port) {
+    // A session of that id outlives the connection (and a persistent
+    // broker's restart); without one it ends with it.
+    explicit Subscriber(int port, const char* sessionId = nullptr) {
         mosquitto_lib_init();
-        m_ = mosquitto_new(nullptr, true, this);
+        m_ = mosquitto_new(sessionId, sessionId == nullptr, this);
         mosquitto_subscribe_callback_set(m_, [](mosquitto*, void* self, int, int, const int*) {
             auto* s = static_cast<Subscriber*>(self);
             std::lock_guard<std::mutex> g(s->lock_);
@@ -304,10 +314,14 @@ TEST(MqttFeed, DialPublishesUnderTheReadersAddressAndSaysOfflineWhenItEnds) {
         "harlowen/lab/tool/state", [](const Message& m) { return payloadIs(m, "offline"); }, 5s));
 }
 
-TEST(MqttFeed, BrokerKilledAndRestartedTheLinkStaysAndWhatWaitedArrives) {
+TEST(MqttFeed, BrokerStoppedAndRestartedTheLinkStaysAndWhatWaitedArrives) {
     ScratchDir dir("harlowen-mqtt-restart");
     const int port = freePort();
-    Broker broker(dir.path, anonymousListener(port));
+    Broker broker(dir.path, anonymousListener(port), true);
+    // Its session holds what comes while it is away, so it misses nothing of
+    // what the tool hands the broker after the restart, however they race.
+    Subscriber sub(port, "harlowen-test-restart");
+    ASSERT_TRUE(sub.ready());
     const std::string udp = std::to_string(freePort());
     const std::string base = "harlowen/r/dev001/";
     auto tool = cli({"listen", "--port", udp, "--json", "--duration", "60", "--mqtt", mqttUrl(port),
@@ -315,24 +329,18 @@ TEST(MqttFeed, BrokerKilledAndRestartedTheLinkStaysAndWhatWaitedArrives) {
     SpawnedProgram sim({READERSIM, "connect", "--platform", "127.0.0.1:" + udp, "--tags", "2",
                         "--rate", "20", "--duration", "55"});
     ASSERT_TRUE(sim.waitForLine("ready", 10s));
-    {
-        Subscriber sub(port);
-        ASSERT_TRUE(sub.waitFor(
-            base + "tags", [](const Message& m) { return payloadJson(m).is_array(); }, 15s));
-    }
+    ASSERT_TRUE(sub.waitCount(base + "tags", 1, 15s));
 
-    broker.kill();
+    broker.stop();
     ASSERT_TRUE(tool->waitForLine("not reachable", 10s));
-    // Three more seconds of reports wait for the broker.
-    for (int i = 0; i < 3; ++i) ASSERT_FALSE(nextEvent(*tool, "tick", 3s).is_null());
+    size_t before = 0;
+    for (const Message& m : sub.messages()) before += m.topic == base + "tags";
+    // Four more seconds of reports wait for the broker.
+    for (int i = 0; i < 4; ++i) ASSERT_FALSE(nextEvent(*tool, "tick", 3s).is_null());
     broker.start();
-    Subscriber sub(port);
-    ASSERT_TRUE(sub.ready());
     ASSERT_TRUE(tool->waitForLine("reached again; 0 messages dropped", 40s)) << tool->lastLine();
-    // The seconds the broker was away arrive at once, ahead of the next tick.
-    EXPECT_TRUE(sub.waitCount(base + "tags", 3, 1500ms));
-    EXPECT_TRUE(sub.waitFor(
-        base + "state", [](const Message& m) { return payloadJson(m)["state"] == "in"; }, 5s));
+    // The seconds the broker was away arrive at once, not one a second.
+    EXPECT_TRUE(sub.waitCount(base + "tags", before + 4, 2500ms));
     EXPECT_TRUE(sub.waitFor(
         "harlowen/r/tool/state", [](const Message& m) { return payloadIs(m, "online"); }, 5s));
     // The reader's link never noticed.
@@ -340,6 +348,11 @@ TEST(MqttFeed, BrokerKilledAndRestartedTheLinkStaysAndWhatWaitedArrives) {
         EXPECT_EQ(line.find("\"logout\""), std::string::npos) << line;
     json tick = nextEvent(*tool, "tick", 3s);
     EXPECT_TRUE(tick.value("loggedIn", false)) << tick.dump();
+    // A subscriber that comes now still gets the reader's state.
+    Subscriber late(port);
+    EXPECT_TRUE(late.waitFor(
+        base + "state",
+        [](const Message& m) { return m.retain && payloadJson(m)["state"] == "in"; }, 5s));
 }
 
 TEST(MqttFeed, PasswordOnlyFromAPrivateFileOrTheEnvironmentNeverTheCommandLine) {

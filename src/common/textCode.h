@@ -26,6 +26,9 @@ std::string textFromUtf8(const std::string& utf8);
 // every other byte is written as \xNN (e.g. a file name typed in another
 // code page).
 std::string textUtf8Escaped(const std::string& text);
+// Length of the well-formed UTF-8 sequence at p (RFC 3629: no overlong forms,
+// no surrogates, nothing above U+10FFFF); 0 when there is none. left > 0.
+size_t textUtf8SequenceAt(const unsigned char* p, size_t left);
 // A file name as the terminal (or a dialog of the program) gives it, as a path
 // that names the same file on every system.
 inline std::filesystem::path textPath(const std::string& terminalText) {

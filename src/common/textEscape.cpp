@@ -32,6 +32,8 @@ size_t sequenceAt(const unsigned char* p, size_t left) {
 
 }  // namespace
 
+size_t textUtf8SequenceAt(const unsigned char* p, size_t left) { return sequenceAt(p, left); }
+
 std::string textUtf8Escaped(const std::string& text) {
     std::string out;
     out.reserve(text.size());

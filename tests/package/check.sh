@@ -287,6 +287,8 @@ helps() {
     local cfg dial rc
     cfg=$("$root/usr/bin/sorvanta-cfg" --help) && dial=$("$root/usr/bin/harlowen-dial" --help) || return 1
     grep -q -- '--port DEVICE' <<<"$cfg" && grep -q '^Usage: harlowen-dial' <<<"$dial" || return 1
+    # The broker feed is in the native build.
+    "$root/usr/bin/harlowen-cli" listen --help | grep -q -- '--mqtt-password-file' || return 1
     # A file is no serial device: refused with a usage error before Wine starts.
     "$root/usr/bin/sorvanta-cfg" --port /etc/hostname 2>/dev/null
     rc=$?
@@ -299,7 +301,9 @@ layout() {
         usr/share/harlowen-tools/wireshark/harlowen.lua usr/share/harlowen-tools/wireshark/sorvanta.lua; do
         [ -f "$root/$f" ] || { echo "missing /$f"; return 1; }
     done
-    dpkg-deb -f "$deb" Depends | grep -q wine64
+    dpkg-deb -f "$deb" Depends | grep -q wine64 || { echo "no wine64 in Depends"; return 1; }
+    # harlowen-cli --mqtt
+    dpkg-deb -f "$deb" Depends | grep -q libmosquitto1 || { echo "no libmosquitto1 in Depends"; return 1; }
 }
 field_guide() { # in the package's doc folder, as dpkg -L lists it
     local guide=/usr/share/doc/harlowen-tools/field-guide.md.gz

@@ -61,6 +61,7 @@ class SpawnedProgram {
     SpawnedProgram& operator=(const SpawnedProgram&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Writes text to the child's stdin and closes it.
     void giveInput(const std::string& text) {

@@ -4,10 +4,12 @@
 #include <cstdio>
 
 #include "cliCapture.h"
+#include "cliFeed.h"
 #include "cliPage.h"
 #include "cliSession.h"
 #include "cliTexts.h"
 #include "cliTrace.h"
+#include "diagLog.h"
 #include "netDial.h"
 #include "netLink.h"
 #include "netListen.h"
@@ -29,6 +31,7 @@ struct ListenArgs {
     std::string name = "dev001";
     std::string passwordFile;
     std::string captureFile;
+    CliFeedArgs feed;
 };
 
 struct DialArgs {
@@ -36,6 +39,7 @@ struct DialArgs {
     std::string user = "admin";
     std::string passwordFile;
     std::string captureFile;
+    CliFeedArgs feed;
 };
 
 // The link's reports go to the registry this program owns.
@@ -45,31 +49,42 @@ const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
 // either role opens its link.
 void startUp(const CliOptions& o, const std::string& captureFile) {
     tagRegistryInit();
-    netReportSinkInstall(&kToRegistry);
+    netReportSinkInstall(o.feed ? o.feed->reports() : &kToRegistry);
     cliPageInstall();
     if (o.trace) cliTraceInstall(o.json);
     netStartup();
     if (!captureFile.empty()) cliCaptureHold();
 }
 
-// The link is closed: nothing tells the capture any more.
-int finish(int exitCode) {
+// The link is closed: nothing tells the capture or the feed any more.
+int finish(int exitCode, const CliOptions& o) {
     cliCaptureStop();
+    if (o.feed) o.feed->finish();
     return exitCode;
+}
+
+// The reader the listening link accepted, as it logged in.
+std::string listenPeer() {
+    const NetAddr a = netAddrUnpack(netLinkState.peerAddr.load());
+    return diagAddressText(a.ip, a.port);
 }
 
 // Runs the open link, its capture created first.
 int runOpen(const CliOptions& o, const std::string& captureFile) {
     if (!captureFile.empty() && !cliCaptureCreate(captureFile)) {
         netClose();
-        return finish(EXIT_FILE);
+        return finish(EXIT_FILE, o);
     }
-    return finish(cliRun(o));
+    return finish(cliRun(o), o);
 }
 
 int runListen(const ListenArgs& a, CliOptions& o) {
     std::string password;
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
+    int refused = 0;
+    std::unique_ptr<CliEventFeed> feed = cliFeedStart(a.feed, {a.name, listenPeer}, &refused);
+    if (refused) return refused;
+    o.feed = feed.get();
     startUp(o, a.captureFile);
     switch (
         netServerOpen(uint16_t(a.port), textToWire(a.name).c_str(), textToWire(password).c_str())) {
@@ -77,10 +92,10 @@ int runListen(const ListenArgs& a, CliOptions& o) {
             break;
         case NET_OPEN_PORT_IN_USE:
             std::fprintf(stderr, "harlowen-cli: UDP port %d is in use\n", a.port);
-            return finish(EXIT_OPEN_FAILED);
+            return finish(EXIT_OPEN_FAILED, o);
         default:
             std::fprintf(stderr, "harlowen-cli: cannot open UDP port %d\n", a.port);
-            return finish(EXIT_OPEN_FAILED);
+            return finish(EXIT_OPEN_FAILED, o);
     }
     o.title = "harlowen-cli listen  port " + std::to_string(a.port) + "  device " + a.name;
     return runOpen(o, a.captureFile);
@@ -91,12 +106,18 @@ int runDial(const DialArgs& a, CliOptions& o) {
     if (!cliReadPassword(a.passwordFile, &password)) return TOOL_EXIT_USAGE;
     if (netAddrFromDotted(a.reader.c_str()) == 0xFFFFFFFF)
         return toolUsageError(PROGRAM, "--reader: " + a.reader + " is not an IPv4 address");
+    int refused = 0;
+    const std::string address = a.reader + ":4099";
+    std::unique_ptr<CliEventFeed> feed =
+        cliFeedStart(a.feed, {a.reader, [address] { return address; }}, &refused);
+    if (refused) return refused;
+    o.feed = feed.get();
     startUp(o, a.captureFile);
     // Typed in the terminal's code page; the reader holds its own.
     netLoginSettingsSet(textToWire(a.user).c_str(), textToWire(password).c_str());
     if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
         std::fprintf(stderr, "harlowen-cli: cannot open a UDP socket\n");
-        return finish(EXIT_OPEN_FAILED);
+        return finish(EXIT_OPEN_FAILED, o);
     }
     o.title = "harlowen-cli dial  reader " + a.reader + ":4099";
     return runOpen(o, a.captureFile);
@@ -123,6 +144,7 @@ int main(int argc, char** argv) {
     cliAddCommonOptions(*l, listenOptions, listen.passwordFile, "device password");
     cliAddCaptureOption(*l, listen.captureFile);
     l->footer(cliCommandHelpEnglish());
+    cliAddFeedOptions(*l, listen.feed);
 
     DialArgs dial;
     CliOptions dialOptions;
@@ -132,6 +154,7 @@ int main(int argc, char** argv) {
     cliAddCommonOptions(*d, dialOptions, dial.passwordFile, "login password");
     cliAddCaptureOption(*d, dial.captureFile);
     d->footer(cliCommandHelpEnglish());
+    cliAddFeedOptions(*d, dial.feed);
 
     try {
         app.parse(argc, argv);

@@ -83,10 +83,12 @@ struct CliLog {
     }
 };
 
-// An event for scripts: on standard output with --json, in the log with --log.
+// An event for scripts: on standard output with --json, in the log with --log,
+// to the broker with --mqtt.
 void event(const CliOptions& o, CliLog& log, const nlohmann::json& j) {
     if (o.json) emit(j);
     log.write(j);
+    if (o.feed) o.feed->event(j);
 }
 
 void emitTick(const std::vector<TagRow>& rows, std::string& line) {
@@ -134,7 +136,8 @@ class AnswerQueue final : public NetAnswerObserver {
 // terminal's code page, like the page itself).
 std::string notice;
 
-void renderPage(const std::string& title, const std::string& answer) {
+void renderPage(const CliOptions& o, const std::string& answer) {
+    const std::string& title = o.title;
     const CliPage& page = cliPage();
     std::string out = "\x1b[H\x1b[2J" + title + "\n";
     char b[256];
@@ -162,6 +165,7 @@ void renderPage(const std::string& title, const std::string& answer) {
         const char* text = substationStateText(netSubstationState(s));
         if (text) out += " " + std::to_string(s) + "=" + text;
     }
+    if (o.feed) out += "\n" + o.feed->statusLine();
     if (!notice.empty()) out += "\n\n" + notice;
     out +=
         "\n\nn / p: page   call SUB TAG MODE(0-5)   stop   sms SUB TAG NO TEXT   find [SUB] TAG"
@@ -292,7 +296,7 @@ int cliRun(const CliOptions& o) {
     std::vector<TagRow> rows;
     std::string tickLine;
     bool running = true;
-    if (!o.json) renderPage(o.title, answers.last());
+    if (!o.json) renderPage(o, answers.last());
 
     while (running && !stopRequested) {
         toolPauseMs(20);
@@ -314,13 +318,14 @@ int cliRun(const CliOptions& o) {
         if (now >= nextTick) {
             nextTick += std::chrono::seconds(1);
             testSessionTick(session);
-            if (o.json || log.file.on()) {
+            if (o.json || log.file.on() || o.feed) {
                 const uint32_t emptied = tagRegistrySnapshot(rows);
                 watch.tags(rows, emptied, tagClockNow(), events);
                 for (const nlohmann::json& e : events) event(o, log, e);
                 events.clear();
                 if (o.json) emitTick(rows, tickLine);
             }
+            if (o.feed) o.feed->second();
             redraw = true;
         }
 
@@ -330,7 +335,8 @@ int cliRun(const CliOptions& o) {
         watch.link(netLoggedIn(), states, NET_SUBSTATIONS, tagClockNow(), events);
         for (const nlohmann::json& e : events) event(o, log, e);
         events.clear();
-        if (redraw && !o.json) renderPage(o.title, answers.last());
+        if (o.feed && o.feed->tell()) redraw = true;
+        if (redraw && !o.json) renderPage(o, answers.last());
     }
     testSessionStop(session);
     netAnswerObserverInstall(nullptr);

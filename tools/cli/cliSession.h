@@ -5,12 +5,15 @@
 
 #include <string>
 
+#include "cliEventFeed.h"
+
 struct CliOptions {
     bool json = false;
-    double durationS = 0;  // 0: until quit or a signal
-    std::string title;     // first line of the terminal page
-    std::string logPath;   // --log: events appended as JSON lines; empty: none
-    bool trace = false;    // --trace: the link's frames and trace texts on stderr
+    double durationS = 0;          // 0: until quit or a signal
+    std::string title;             // first line of the terminal page
+    std::string logPath;           // --log: events appended as JSON lines; empty: none
+    bool trace = false;            // --trace: the link's frames and trace texts on stderr
+    CliEventFeed* feed = nullptr;  // --mqtt: the events also go to a broker
 };
 
 // Runs until "quit", the duration, or SIGINT/SIGTERM; closes the link.

@@ -1,0 +1,487 @@
+// harlowen-cli --mqtt against a real broker: Debian's mosquitto on a free
+// loopback port with a configuration of the test's own, readersim as the
+// reader, and a libmosquitto subscriber that checks topics and payloads.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "spawnedProgram_posix.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of the test's own, removed at the end.
+struct ScratchDir {
+    fs::path path;
+    explicit ScratchDir(const std::string& name)
+        : path(fs::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~ScratchDir() { fs::remove_all(path); }
+};
+
+void writeFile(const fs::path& p, const std::string& text, fs::perms perms) {
+    std::ofstream(p, std::ios::binary) << text;
+    fs::permissions(p, perms);
+}
+
+// A loopback TCP port nobody holds now.
+int freePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
+// mosquitto with its own configuration (no system service); config holds
+// the listeners.
+class Broker {
+  public:
+    // persistent: it keeps its subscribers' sessions, and what they missed,
+    // from one run to the next.
+    Broker(const fs::path& dir, const std::string& listeners, bool persistent = false)
+        : conf_(dir / "mosquitto.conf") {
+        // Started as root it would become the mosquitto user, who may not
+        // read the test's files.
+        const passwd* me = getpwuid(getuid());
+        const std::string persistence = persistent
+                                            ? "persistence true\npersistence_location " +
+                                                  dir.string() + "/\nqueue_qos0_messages true\n"
+                                            : "persistence false\n";
+        writeFile(conf_,
+                  persistence + "log_dest none\nuser " + std::string(me ? me->pw_name : "root") +
+                      "\n" + listeners,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        start();
+    }
+    void start() {
+        proc_ = std::make_unique<SpawnedProgram>(
+            std::vector<std::string>{"mosquitto", "-c", conf_.string()});
+    }
+    void kill() { proc_->killNow(); }
+    void stop() { proc_->stop(); }
+
+  private:
+    fs::path conf_;
+    std::unique_ptr<SpawnedProgram> proc_;
+};
+
+std::string anonymousListener(int port) {
+    return "listener " + std::to_string(port) + " 127.0.0.1\nallow_anonymous true\n";
+}
+
+struct Message {
+    std::string topic, payload;
+    bool retain;
+};
+
+// Subscribed to harlowen/# at QoS 1 once constructed (the broker may still be
+// starting: connecting is tried again within the bound).
+class Subscriber {
+  public:
+    // A session of that id outlives the connection (and a persistent
+    // broker's restart); without one it ends with it.
+    explicit Subscriber(int port, const char* sessionId = nullptr) {
+        mosquitto_lib_init();
+        m_ = mosquitto_new(sessionId, sessionId == nullptr, this);
+        mosquitto_subscribe_callback_set(m_, [](mosquitto*, void* self, int, int, const int*) {
+            auto* s = static_cast<Subscriber*>(self);
+            std::lock_guard<std::mutex> g(s->lock_);
+            s->subscribed_ = true;
+            s->changed_.notify_all();
+        });
+        mosquitto_connect_callback_set(m_, [](mosquitto* m, void*, int rc) {
+            if (rc == 0) mosquitto_subscribe(m, nullptr, "harlowen/#", 1);
+        });
+        mosquitto_message_callback_set(
+            m_, [](mosquitto*, void* self, const mosquitto_message* msg) {
+                auto* s = static_cast<Subscriber*>(self);
+                std::lock_guard<std::mutex> g(s->lock_);
+                s->messages_.push_back(
+                    {msg->topic,
+                     std::string(static_cast<const char*>(msg->payload), size_t(msg->payloadlen)),
+                     msg->retain});
+                s->changed_.notify_all();
+            });
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (mosquitto_connect(m_, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        mosquitto_loop_start(m_);
+        std::unique_lock<std::mutex> g(lock_);
+        changed_.wait_for(g, 10s, [this] { return subscribed_; });
+    }
+    ~Subscriber() {
+        mosquitto_disconnect(m_);
+        mosquitto_loop_stop(m_, true);
+        mosquitto_destroy(m_);
+    }
+    bool ready() {
+        std::lock_guard<std::mutex> g(lock_);
+        return subscribed_;
+    }
+    // The first message (from the start) that meets want, waiting at most bound.
+    bool waitFor(const std::function<bool(const Message&)>& want, std::chrono::milliseconds bound,
+                 Message* found = nullptr) {
+        std::unique_lock<std::mutex> g(lock_);
+        return changed_.wait_for(g, bound, [&] {
+            for (const Message& m : messages_)
+                if (want(m)) {
+                    if (found) *found = m;
+                    return true;
+                }
+            return false;
+        });
+    }
+    bool waitFor(const std::string& topic, const std::function<bool(const Message&)>& want,
+                 std::chrono::milliseconds bound, Message* found = nullptr) {
+        return waitFor([&](const Message& m) { return m.topic == topic && want(m); }, bound, found);
+    }
+    // At least n messages on topic, waiting at most bound.
+    bool waitCount(const std::string& topic, size_t n, std::chrono::milliseconds bound) {
+        std::unique_lock<std::mutex> g(lock_);
+        return changed_.wait_for(g, bound, [&] {
+            size_t have = 0;
+            for (const Message& m : messages_) have += m.topic == topic;
+            return have >= n;
+        });
+    }
+    std::vector<Message> messages() {
+        std::lock_guard<std::mutex> g(lock_);
+        return messages_;
+    }
+
+  private:
+    mosquitto* m_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool subscribed_ = false;
+    std::vector<Message> messages_;
+};
+
+bool payloadIs(const Message& m, const char* text) { return m.payload == text; }
+
+json payloadJson(const Message& m) { return json::parse(m.payload, nullptr, false); }
+
+// The next JSON line of the tool with the given event.
+json nextEvent(SpawnedProgram& p, const std::string& event, std::chrono::milliseconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    std::string line;
+    while (std::chrono::steady_clock::now() < until) {
+        if (!p.nextLine(&line, 500ms)) continue;
+        json j = json::parse(line, nullptr, false);
+        if (!j.is_discarded() && j.value("event", "") == event) return j;
+    }
+    return json();
+}
+
+// harlowen-cli with stderr on its stdout, so its notices are lines to wait for.
+std::unique_ptr<SpawnedProgram> cli(const std::vector<std::string>& args,
+                                    const std::vector<std::string>& env = {}) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", HARLOWEN_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<SpawnedProgram>(argv, env, true);
+}
+
+std::string mqttUrl(int port) { return "mqtt://127.0.0.1:" + std::to_string(port); }
+
+}  // namespace
+
+TEST(MqttFeed, ListenPublishesStateEventsAndTagsUnderTheEscapedNameAndItsWillWhenKilled) {
+    ScratchDir dir("harlowen-mqtt-listen");
+    const int port = freePort();
+    Broker broker(dir.path, anonymousListener(port));
+    Subscriber sub(port);
+    ASSERT_TRUE(sub.ready());
+
+    // A device name with the topic's wildcards, its separator and a byte that
+    // is no UTF-8; a site with a wildcard.
+    const std::string name = "a+b#c/d\xff";
+    const std::string base = "harlowen/s%2B1/a%2Bb%23c%2Fd%FF/";
+    const std::string tool = "harlowen/s%2B1/tool/state";
+    const std::string udp = std::to_string(freePort());
+    auto tool1 = cli({"listen", "--port", udp, "--name", name, "--json", "--duration", "60",
+                      "--mqtt", mqttUrl(port), "--mqtt-site", "s+1"});
+    EXPECT_TRUE(sub.waitFor(
+        tool, [](const Message& m) { return payloadIs(m, "online"); }, 10s));
+    Message state;
+    ASSERT_TRUE(sub.waitFor(
+        base + "state", [](const Message&) { return true; }, 10s, &state));
+    EXPECT_EQ(payloadJson(state)["state"], "never") << state.payload;
+    EXPECT_TRUE(payloadJson(state)["address"].is_null()) << state.payload;
+
+    SpawnedProgram sim({READERSIM, "connect", "--platform", "127.0.0.1:" + udp, "--name", name,
+                        "--tags", "3", "--substations", "3", "--rate", "30", "--duration", "50"});
+    ASSERT_TRUE(sim.waitForLine("ready", 10s));
+    const json login = nextEvent(*tool1, "login", 15s);
+    ASSERT_FALSE(login.is_null());
+    // The same object as the event line, byte for byte.
+    EXPECT_TRUE(sub.waitFor(
+        base + "events", [&](const Message& m) { return m.payload == login.dump(); }, 10s));
+    ASSERT_TRUE(sub.waitFor(
+        base + "state", [](const Message& m) { return payloadJson(m)["state"] == "in"; }, 10s,
+        &state));
+    const json in = payloadJson(state);
+    EXPECT_EQ(in["since"], login["time"]);
+    EXPECT_EQ(in["address"].get<std::string>().rfind("127.0.0.1:", 0), 0u) << state.payload;
+
+    for (int tag : {1001, 1002, 1003})
+        EXPECT_TRUE(sub.waitFor(
+            base + "events",
+            [&](const Message& m) {
+                const json e = payloadJson(m);
+                return e.value("event", "") == "tagSeen" && e.value("tagId", 0) == tag;
+            },
+            10s))
+            << tag;
+    Message tags;
+    ASSERT_TRUE(sub.waitFor(
+        base + "tags", [](const Message& m) { return payloadJson(m).size() >= 3; }, 10s, &tags));
+    const json report = payloadJson(tags)[0];
+    for (const char* key : {"tagId", "substation", "rssi", "state", "extra", "time"})
+        EXPECT_TRUE(report.contains(key)) << key << " " << tags.payload;
+    EXPECT_EQ(report.size(), 6u);
+
+    // A late subscriber gets the retained state and the tool online.
+    {
+        Subscriber late(port);
+        EXPECT_TRUE(late.waitFor(
+            base + "state",
+            [](const Message& m) { return m.retain && payloadJson(m)["state"] == "in"; }, 5s));
+        EXPECT_TRUE(late.waitFor(
+            tool, [](const Message& m) { return m.retain && payloadIs(m, "online"); }, 5s));
+    }
+
+    tool1->killNow();
+    EXPECT_TRUE(sub.waitFor(
+        tool, [](const Message& m) { return payloadIs(m, "offline"); }, 10s));
+    Subscriber late(port);
+    EXPECT_TRUE(late.waitFor(
+        tool, [](const Message& m) { return m.retain && payloadIs(m, "offline"); }, 5s));
+}
+
+TEST(MqttFeed, DialPublishesUnderTheReadersAddressAndSaysOfflineWhenItEnds) {
+    ScratchDir dir("harlowen-mqtt-dial");
+    const int port = freePort();
+    Broker broker(dir.path, anonymousListener(port));
+    Subscriber sub(port);
+    ASSERT_TRUE(sub.ready());
+    SpawnedProgram sim({READERSIM, "wait", "--bind", "127.0.0.1", "--tags", "2", "--rate", "20",
+                        "--duration", "50"});
+    ASSERT_TRUE(sim.waitForLine("ready", 10s));
+    auto tool = cli({"dial", "--reader", "127.0.0.1", "--json", "--duration", "60", "--mqtt",
+                     mqttUrl(port), "--mqtt-site", "lab"});
+    const std::string base = "harlowen/lab/127.0.0.1/";
+    Message state;
+    ASSERT_TRUE(sub.waitFor(
+        base + "state", [](const Message& m) { return payloadJson(m)["state"] == "in"; }, 15s,
+        &state));
+    EXPECT_EQ(payloadJson(state)["address"], "127.0.0.1:4099");
+    EXPECT_TRUE(sub.waitFor(
+        base + "tags", [](const Message& m) { return payloadJson(m).is_array(); }, 10s));
+
+    tool->stop();  // SIGTERM: the tool ends as a quit would
+    EXPECT_TRUE(sub.waitFor(
+        base + "state", [](const Message& m) { return payloadJson(m)["state"] == "out"; }, 5s));
+    EXPECT_TRUE(sub.waitFor(
+        "harlowen/lab/tool/state", [](const Message& m) { return payloadIs(m, "offline"); }, 5s));
+}
+
+TEST(MqttFeed, BrokerStoppedAndRestartedTheLinkStaysAndWhatWaitedArrives) {
+    ScratchDir dir("harlowen-mqtt-restart");
+    const int port = freePort();
+    Broker broker(dir.path, anonymousListener(port), true);
+    // Its session holds what comes while it is away, so it misses nothing of
+    // what the tool hands the broker after the restart, however they race.
+    Subscriber sub(port, "harlowen-test-restart");
+    ASSERT_TRUE(sub.ready());
+    const std::string udp = std::to_string(freePort());
+    const std::string base = "harlowen/r/dev001/";
+    auto tool = cli({"listen", "--port", udp, "--json", "--duration", "60", "--mqtt", mqttUrl(port),
+                     "--mqtt-site", "r"});
+    SpawnedProgram sim({READERSIM, "connect", "--platform", "127.0.0.1:" + udp, "--tags", "2",
+                        "--rate", "20", "--duration", "55"});
+    ASSERT_TRUE(sim.waitForLine("ready", 10s));
+    ASSERT_TRUE(sub.waitCount(base + "tags", 1, 15s));
+
+    broker.stop();
+    ASSERT_TRUE(tool->waitForLine("not reachable", 10s));
+    size_t before = 0;
+    for (const Message& m : sub.messages()) before += m.topic == base + "tags";
+    // Four more seconds of reports wait for the broker.
+    for (int i = 0; i < 4; ++i) ASSERT_FALSE(nextEvent(*tool, "tick", 3s).is_null());
+    broker.start();
+    ASSERT_TRUE(tool->waitForLine("reached again; 0 messages dropped", 40s)) << tool->lastLine();
+    // The seconds the broker was away arrive at once, not one a second.
+    EXPECT_TRUE(sub.waitCount(base + "tags", before + 4, 2500ms));
+    EXPECT_TRUE(sub.waitFor(
+        "harlowen/r/tool/state", [](const Message& m) { return payloadIs(m, "online"); }, 5s));
+    // The reader's link never noticed.
+    for (const std::string& line : tool->lines())
+        EXPECT_EQ(line.find("\"logout\""), std::string::npos) << line;
+    json tick = nextEvent(*tool, "tick", 3s);
+    EXPECT_TRUE(tick.value("loggedIn", false)) << tick.dump();
+    // A subscriber that comes now still gets the reader's state.
+    Subscriber late(port);
+    EXPECT_TRUE(late.waitFor(
+        base + "state",
+        [](const Message& m) { return m.retain && payloadJson(m)["state"] == "in"; }, 5s));
+}
+
+TEST(MqttFeed, PasswordOnlyFromAPrivateFileOrTheEnvironmentNeverTheCommandLine) {
+    ScratchDir dir("harlowen-mqtt-login");
+    const int open = freePort(), locked = freePort();
+    writeFile(dir.path / "passwords", "tooluser:s3cret-pw\n",
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::string out, err;
+    ASSERT_EQ(SpawnedProgram({"mosquitto_passwd", "-U", (dir.path / "passwords").string()})
+                  .finish(10s, &out, &err),
+              0)
+        << err;
+    Broker broker(dir.path, "per_listener_settings true\n" + anonymousListener(open) + "listener " +
+                                std::to_string(locked) +
+                                " 127.0.0.1\nallow_anonymous false\npassword_file " +
+                                (dir.path / "passwords").string() + "\n");
+    Subscriber sub(open);
+    ASSERT_TRUE(sub.ready());
+    const fs::path secret = dir.path / "mqtt-password";
+
+    // Refused before anything starts: a file others may read, a password in the URL.
+    writeFile(secret, "s3cret-pw\n",
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+    const std::vector<std::vector<std::string>> refused = {
+        {"--mqtt", mqttUrl(locked), "--mqtt-user", "tooluser", "--mqtt-password-file",
+         secret.string()},
+        {"--mqtt", "mqtt://tooluser:s3cret-pw@127.0.0.1:" + std::to_string(locked)},
+        {"--mqtt-user", "tooluser"},  // no broker named
+    };
+    for (const auto& options : refused) {
+        std::vector<std::string> args = {"listen", "--port", std::to_string(freePort()),
+                                         "--duration", "5"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> argv = {HARLOWEN_CLI};
+        argv.insert(argv.end(), args.begin(), args.end());
+        SpawnedProgram run(argv);
+        out.clear();
+        err.clear();
+        EXPECT_EQ(run.finish(10s, &out, &err), 2) << options[1];
+        EXPECT_EQ(err.find("s3cret"), std::string::npos) << err;
+        EXPECT_NE(err.find("harlowen-cli: "), std::string::npos) << err;
+    }
+    EXPECT_EQ(SpawnedProgram({HARLOWEN_CLI, "listen", "--mqtt", mqttUrl(locked), "--mqtt-user",
+                              "tooluser", "--mqtt-password-file", secret.string()})
+                  .finish(10s, &out, &err),
+              2);
+    EXPECT_NE(err.find("too open"), std::string::npos) << err;
+
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    auto tool = cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30",
+                     "--mqtt", mqttUrl(locked), "--mqtt-user", "tooluser", "--mqtt-password-file",
+                     secret.string(), "--mqtt-site", "pw"});
+    EXPECT_TRUE(sub.waitFor(
+        "harlowen/pw/tool/state", [](const Message& m) { return payloadIs(m, "online"); }, 10s));
+    // Nowhere in what ps shows of it.
+    std::ifstream cmdline("/proc/" + std::to_string(tool->pid()) + "/cmdline", std::ios::binary);
+    std::stringstream args;
+    args << cmdline.rdbuf();
+    EXPECT_FALSE(args.str().empty());
+    EXPECT_EQ(args.str().find("s3cret"), std::string::npos);
+    SpawnedProgram ps({"ps", "-eo", "args"});
+    out.clear();
+    ASSERT_EQ(ps.finish(10s, &out, &err), 0);
+    EXPECT_NE(out.find("tooluser"), std::string::npos);
+    EXPECT_EQ(out.find("s3cret"), std::string::npos);
+    tool->stop();
+
+    // From the environment; a wrong one is told and the tool runs on.
+    auto env = cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30",
+                    "--mqtt", mqttUrl(locked), "--mqtt-user", "tooluser", "--mqtt-site", "env"},
+                   {"HARLOWEN_MQTT_PASSWORD=s3cret-pw"});
+    EXPECT_TRUE(sub.waitFor(
+        "harlowen/env/tool/state", [](const Message& m) { return payloadIs(m, "online"); }, 10s));
+    auto wrong = cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30",
+                      "--mqtt", mqttUrl(locked), "--mqtt-user", "tooluser", "--mqtt-site", "wrong"},
+                     {"HARLOWEN_MQTT_PASSWORD=guess"});
+    EXPECT_TRUE(wrong->waitForLine("not authorised", 10s));
+    EXPECT_FALSE(nextEvent(*wrong, "tick", 3s).is_null());
+}
+
+namespace {
+
+// openssl with its output kept for the failure message.
+void openssl(std::vector<std::string> args) {
+    args.insert(args.begin(), "openssl");
+    std::string out, err;
+    SpawnedProgram p(args);
+    ASSERT_EQ(p.finish(30s, &out, &err), 0) << args[1] << ": " << err;
+}
+
+// A CA of the test's own (prefix.pem, prefix.key).
+void makeCa(const fs::path& dir, const std::string& prefix) {
+    openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", (dir / (prefix + ".key")).string(), "-out",
+             (dir / (prefix + ".pem")).string(), "-days", "2", "-subj", "/CN=" + prefix});
+}
+
+}  // namespace
+
+TEST(MqttFeed, MqttsChecksTheBrokerWithTheGivenCa) {
+    ScratchDir dir("harlowen-mqtt-tls");
+    makeCa(dir.path, "site-ca");
+    makeCa(dir.path, "other-ca");
+    const fs::path key = dir.path / "broker.key", csr = dir.path / "broker.csr",
+                   cert = dir.path / "broker.pem", ext = dir.path / "ext.cnf";
+    openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", key.string(), "-out", csr.string(), "-subj", "/CN=127.0.0.1"});
+    writeFile(ext, "subjectAltName=IP:127.0.0.1\n", fs::perms::owner_read | fs::perms::owner_write);
+    openssl({"x509", "-req", "-in", csr.string(), "-CA", (dir.path / "site-ca.pem").string(),
+             "-CAkey", (dir.path / "site-ca.key").string(), "-CAcreateserial", "-out",
+             cert.string(), "-days", "2", "-extfile", ext.string()});
+    const int open = freePort(), tls = freePort();
+    Broker broker(dir.path, anonymousListener(open) + "listener " + std::to_string(tls) +
+                                " 127.0.0.1\ncafile " + (dir.path / "site-ca.pem").string() +
+                                "\ncertfile " + cert.string() + "\nkeyfile " + key.string() + "\n");
+    Subscriber sub(open);
+    ASSERT_TRUE(sub.ready());
+    const std::string url = "mqtts://127.0.0.1:" + std::to_string(tls);
+    auto good =
+        cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30", "--mqtt",
+             url, "--mqtt-cafile", (dir.path / "site-ca.pem").string(), "--mqtt-site", "tls"});
+    EXPECT_TRUE(sub.waitFor(
+        "harlowen/tls/tool/state", [](const Message& m) { return payloadIs(m, "online"); }, 10s));
+    // A broker whose certificate the given CA did not sign is not talked to.
+    auto other = cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30",
+                      "--mqtt", url, "--mqtt-cafile", (dir.path / "other-ca.pem").string(),
+                      "--mqtt-site", "untrusted"});
+    EXPECT_TRUE(other->waitForLine("not reachable", 10s));
+    EXPECT_FALSE(sub.waitFor(
+        "harlowen/untrusted/tool/state", [](const Message&) { return true; }, 1s));
+}

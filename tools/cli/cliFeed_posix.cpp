@@ -1,0 +1,228 @@
+// harlowen-cli --mqtt on Linux: the feed of the one reader to a broker
+// through libmosquitto.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "cliFeed.h"
+#include "feedMosquitto.h"
+#include "feedPublisher.h"
+#include "netReports.h"
+#include "tagClock.h"
+#include "tagRegistry.h"
+#include "textCode.h"
+#include "toolArgs.h"
+
+namespace {
+
+const char* const PROGRAM = "harlowen-cli";
+constexpr auto DRAIN_AT_END = std::chrono::seconds(2);
+
+// The reader the link's reports go to, besides the registry.
+std::atomic<FeedReader*> reportReader{nullptr};
+
+void reportTag(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi, const uint8_t* extra,
+               int extraLen) {
+    tagRegistryUpdate(tagId, substation, state, rssi, extra, extraLen);
+    if (FeedReader* r = reportReader.load())
+        r->report(tagId, substation, state, rssi, extra, extraLen, tagClockNow());
+}
+
+const NetReportSink kToRegistryAndFeed = {reportTag, tagRegistryReset};
+
+std::string shown(const std::string& text) { return textUtf8Escaped(textToUtf8(text)); }
+
+// The password file's first line; a file others may read is refused, as ssh
+// refuses such a key.
+bool readPasswordFile(const std::string& file, std::string* password, std::string* error) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) {
+        *error = "--mqtt-password-file: cannot read " + shown(file);
+        return false;
+    }
+    if (st.st_mode & 077) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        *error = "--mqtt-password-file: permissions " + std::string(mode) + " for " + shown(file) +
+                 " are too open; it must be readable by its owner only (chmod 600)";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        *error = "--mqtt-password-file: cannot read " + shown(file);
+        return false;
+    }
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    *password = line;
+    return true;
+}
+
+std::string hostName() {
+    char b[256] = {};
+    if (gethostname(b, sizeof b - 1) != 0 || b[0] == 0) return "harlowen";
+    return b;
+}
+
+class CliFeedMqtt final : public CliEventFeed {
+  public:
+    CliFeedMqtt(std::shared_ptr<FeedPublisher> publisher, FeedMqttOptions options,
+                const CliFeedReader& reader)
+        : publisher_(publisher),
+          reader_(publisher->reader(reader.name, tagTimeText(tagClockNow()))),
+          address_(reader.address),
+          broker_(feedUrlText(options.url)),
+          client_(publisher, std::move(options)) {
+        reportReader = &reader_;
+        client_.start();
+        line_ = makeLine();
+    }
+    // A tool that ends before its link ran still says offline.
+    ~CliFeedMqtt() override { finish(); }
+
+    const NetReportSink* reports() override { return &kToRegistryAndFeed; }
+
+    void event(const nlohmann::json& e) override {
+        reader_.event(e);
+        const std::string name = e.value("event", "");
+        if (name != "login" && name != "logout") return;
+        in_ = name == "login";
+        if (in_) lastAddress_ = address_();
+        reader_.state(
+            {in_ ? FeedLinkState::In : FeedLinkState::Out, e.value("time", ""), lastAddress_});
+    }
+
+    void second() override { publisher_->second(FeedClock::now()); }
+
+    bool tell() override {
+        const std::string text = feedNotice(told_, publisher_->status(), broker_);
+        if (!text.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
+        std::string line = makeLine();
+        if (line == line_) return false;
+        line_ = std::move(line);
+        return true;
+    }
+
+    std::string statusLine() override { return line_; }
+
+    void finish() override {
+        if (finished_) return;
+        finished_ = true;
+        if (in_) reader_.state({FeedLinkState::Out, tagTimeText(tagClockNow()), lastAddress_});
+        publisher_->toolEnding();
+        client_.stop(DRAIN_AT_END);
+        reportReader = nullptr;
+        const FeedStatus s = publisher_->status();
+        const uint64_t lost = s.dropped + s.queued;
+        if (lost != 0)
+            std::fprintf(stderr, "%s: %llu messages never reached the broker %s\n", PROGRAM,
+                         static_cast<unsigned long long>(lost), broker_.c_str());
+    }
+
+  private:
+    std::string makeLine() {
+        const FeedStatus s = publisher_->status();
+        std::string line = "MQTT " + broker_ + (s.up ? "  已连接" : "  未连接，正在重连");
+        if (!s.up && !s.problem.empty()) line += "（" + s.problem + "）";
+        if (s.dropped != 0) line += "  已丢弃 " + std::to_string(s.dropped) + " 条消息";
+        return line;
+    }
+
+    std::shared_ptr<FeedPublisher> publisher_;
+    FeedReader& reader_;
+    std::function<std::string()> address_;
+    const std::string broker_;
+    FeedMqttClient client_;
+    FeedTold told_;
+    std::string line_;
+    bool in_ = false;
+    std::string lastAddress_;
+    bool finished_ = false;
+};
+
+}  // namespace
+
+void cliAddFeedOptions(CLI::App& app, CliFeedArgs& a) {
+    const FeedLimits limits;
+    app.add_option("--mqtt", a.url,
+                   "publish the tag feed to this MQTT broker: mqtt://HOST[:PORT] (1883) or "
+                   "mqtts://HOST[:PORT] (8883, TLS)");
+    app.add_option("--mqtt-cafile", a.cafile,
+                   "mqtts: the CA certificate (PEM) that the broker's certificate is checked "
+                   "with (default: the system's)");
+    app.add_option("--mqtt-user", a.user, "user name at the broker");
+    app.add_option("--mqtt-password-file", a.passwordFile,
+                   std::string("file whose first line is the broker password, readable by its "
+                               "owner only (else $") +
+                       CLI_FEED_PASSWORD_ENV + ")");
+    app.add_option("--mqtt-site", a.site,
+                   "the site level of the topics (default: this computer's host name)");
+    app.add_option("--mqtt-qos", a.qos, "QoS of the tags topic (default 0)")
+        ->check(CLI::Range(0, 2));
+    // After the commands' own help, which the caller set first.
+    app.footer(app.get_footer() + "\n\n" +
+               "Broker feed: harlowen/SITE/READER/state (retained), .../events (QoS 1), "
+               ".../tags (once a second), harlowen/SITE/tool/state (retained online; offline as "
+               "the last will). Messages wait for the broker in a queue of at most " +
+               std::to_string(limits.messages) + " messages and " +
+               std::to_string(limits.bytes >> 20) + " MiB, none older than " +
+               std::to_string(limits.age.count()) + " s; at most " +
+               std::to_string(limits.reportsPerSecond) +
+               " reports a second go into one tags message. While the broker is away the tool "
+               "reconnects (1 s, doubling to 30 s), keeps the newest messages and counts the "
+               "dropped ones.");
+}
+
+std::unique_ptr<CliEventFeed> cliFeedStart(const CliFeedArgs& a, const CliFeedReader& reader,
+                                           int* exitCode) {
+    *exitCode = 0;
+    const bool asked = !a.url.empty() || !a.cafile.empty() || !a.user.empty() ||
+                       !a.passwordFile.empty() || !a.site.empty();
+    if (a.url.empty()) {
+        if (asked) *exitCode = toolUsageError(PROGRAM, "the --mqtt-* options need --mqtt URL");
+        return nullptr;
+    }
+    FeedMqttOptions options;
+    std::string error;
+    if (!feedUrlParse(a.url, &options.url, &error)) {
+        *exitCode = toolUsageError(PROGRAM, "--mqtt: " + error);
+        return nullptr;
+    }
+    if (!a.cafile.empty()) {
+        if (!options.url.tls) {
+            *exitCode = toolUsageError(PROGRAM, "--mqtt-cafile goes with an mqtts:// broker");
+            return nullptr;
+        }
+        if (!std::ifstream(a.cafile)) {
+            *exitCode = toolUsageError(PROGRAM, "--mqtt-cafile: cannot read " + shown(a.cafile));
+            return nullptr;
+        }
+    }
+    options.cafile = a.cafile;
+    options.user = a.user;
+    if (!a.passwordFile.empty()) {
+        if (!readPasswordFile(a.passwordFile, &options.password, &error)) {
+            *exitCode = toolUsageError(PROGRAM, error);
+            return nullptr;
+        }
+        if (options.user.empty()) {
+            *exitCode = toolUsageError(PROGRAM, "--mqtt-password-file needs --mqtt-user");
+            return nullptr;
+        }
+    } else if (const char* env = std::getenv(CLI_FEED_PASSWORD_ENV); env && !a.user.empty()) {
+        options.password = env;
+    }
+    const std::string site = a.site.empty() ? hostName() : textToUtf8(a.site);
+    if (site.size() > 255) {
+        *exitCode = toolUsageError(PROGRAM, "--mqtt-site: at most 255 bytes");
+        return nullptr;
+    }
+    auto publisher = std::make_shared<FeedPublisher>(site, a.qos);
+    return std::make_unique<CliFeedMqtt>(publisher, std::move(options),
+                                         CliFeedReader{textToUtf8(reader.name), reader.address});
+}

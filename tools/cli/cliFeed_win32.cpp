@@ -1,0 +1,15 @@
+// The Windows build carries no broker client: --help says so.
+#include <CLI/CLI.hpp>
+
+#include "cliFeed.h"
+
+void cliAddFeedOptions(CLI::App& app, CliFeedArgs&) {
+    // After the commands' own help, which the caller set first.
+    app.footer(app.get_footer() + "\n\n" +
+               "The feed to an MQTT broker (--mqtt) is in the Linux build only; this Windows build "
+               "leaves it out.");
+}
+
+std::unique_ptr<CliEventFeed> cliFeedStart(const CliFeedArgs&, const CliFeedReader&, int*) {
+    return nullptr;
+}

@@ -3,10 +3,12 @@
 // drives netTick itself.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "answerRecorder.h"
@@ -166,6 +168,14 @@ TEST_F(ListenLink, DatagramLongerThanAFrameIsToldWithWhatWasRead) {
     const Bytes big = frameOf(4, CP_HEART_BEAT_REQ, Bytes(1490, 0x5A));
     reader_.sendRaw(tool_, big);
     requestChallenge(reader_);  // answered only after the long one was read
+    // The request's own event is told once its answer has gone out.
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard<std::mutex> g(tooLongLock);
+            if (tooLongSeen.size() >= 2) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     netDiagInstall(nullptr);
 
     std::lock_guard<std::mutex> g(tooLongLock);

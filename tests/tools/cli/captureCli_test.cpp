@@ -199,7 +199,7 @@ TEST_F(CaptureCli, ALinkThatDoesNotOpenLeavesAnEarlierCapture) {
         SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", std::to_string(port), "--json",
                             "--duration", "5", "--capture", file});
         std::string out, err;
-        EXPECT_EQ(cli.finish(20s, &out, &err), 2) << err;
+        EXPECT_EQ(cli.finish(20s, &out, &err), 3) << err;  // a port that will not open
         EXPECT_EQ(fileText(file), earlier);
     }
     close(taken);
@@ -225,7 +225,7 @@ TEST_F(CaptureCli, ListeningCliStreamsIntoAPipe) {
         SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", std::to_string(port), "--json",
                             "--duration", "5", "--capture", fifo});
         std::string out, err;
-        EXPECT_EQ(cli.finish(20s, &out, &err), 1);
+        EXPECT_EQ(cli.finish(20s, &out, &err), 9);  // a capture that cannot be made
         EXPECT_NE(err.find("no program reads the pipe"), std::string::npos) << err;
     }
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);

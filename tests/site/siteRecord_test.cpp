@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "siteRecordWriter.h"
 
@@ -187,6 +188,35 @@ TEST(SiteRecord, AForeignOrCutShortFileIsRefused) {
         EXPECT_EQ(fs::file_size(c.path), before) << c.path;
         removeRecord(c.path);
     }
+}
+
+// The receive threads of many readers give their reports at once, while the
+// writer writes its seconds; none is lost.
+TEST(SiteRecord, ReportsFromManyThreadsAreAllRecorded) {
+    const Site site = twoReaders();
+    const std::string path = freshPath("threads").string();
+    SiteRecord record;
+    std::string error;
+    ASSERT_TRUE(record.open(path, site, 0, &error)) << error;
+    {
+        SiteRecordWriter writer(record, nullptr, 5);
+        std::vector<std::thread> threads;
+        for (int k = 0; k < 4; ++k)
+            threads.emplace_back([&writer, k] {
+                for (int i = 0; i < 2000; ++i)
+                    writer.tagReport(k % 2 ? "dev001" : "d'); DROP TABLE", k, uint32_t(i % 50),
+                                     -i % 100, false, int64_t(i) * 30);
+            });
+        for (std::thread& t : threads) t.join();
+        writer.flush();
+    }
+    record.close(1);
+    std::vector<SiteTagMinute> rows;
+    ASSERT_TRUE(siteRecordTagMinutes(path, 1, &rows, &error)) << error;
+    int64_t held = 0;
+    for (const SiteTagMinute& r : rows) held += r.reports;
+    EXPECT_EQ(held, 4 * 2000);
+    removeRecord(path);
 }
 
 // A record someone else holds locked is reported once; the events after it

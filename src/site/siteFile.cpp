@@ -75,6 +75,9 @@ bool reader(const json& r, size_t index, const Fault& f, SiteReader* out) {
     if (!text(r, "name", true, &out->name, f, "", at)) return false;
     if (out->name.empty()) return f.at("", at + "name", "must not be empty");
     const std::string& who = out->name;
+    // The wire field ends at the first NUL: a name holding one cannot be sent.
+    if (out->name.find('\0') != std::string::npos)
+        return f.at("", at + "name", "must not hold a NUL character");
     if (textToWire(out->name).size() > SITE_NAME_MAX_BYTES)
         return f.at(who, "name", "longer than 16 bytes in the reader's code page");
     if (!onlyKeys(r, {"name", "label", "substations", "passwordFile"}, f, who, "")) return false;

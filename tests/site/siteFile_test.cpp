@@ -49,6 +49,8 @@ TEST(SiteFile, BadFilesAreRefusedNamingFileReaderAndField) {
         {R"({"site":"x","readers":[7]})", "s.json: readers[0]: must be an object"},
         {R"({"site":"x","readers":[{"label":"l"}]})", "s.json: readers[0].name: missing"},
         {R"({"site":"x","readers":[{"name":5}]})", "s.json: readers[0].name: must be a text"},
+        {R"({"site":"x","readers":[{"name":"d\u0000"}]})",
+         "s.json: readers[0].name: must not hold a NUL character"},
         {R"({"site":"x","readers":[{"name":"dev01234567890123"}]})",
          "s.json: reader dev01234567890123: name: longer than 16 bytes"},
         {R"({"site":"x","readers":[{"name":"d1","lable":"x","passwordFile":"p"}]})",

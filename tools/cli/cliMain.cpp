@@ -19,6 +19,10 @@
 #include "toolArgs.h"
 #include "toolExits.h"
 
+#ifdef HARLOWEN_SITE
+#include "cliSite.h"
+#endif
+
 namespace {
 
 const char* const PROGRAM = "harlowen-cli";
@@ -156,10 +160,32 @@ int main(int argc, char** argv) {
     d->footer(cliCommandHelpEnglish());
     cliAddFeedOptions(*d, dial.feed);
 
+#ifdef HARLOWEN_SITE
+    CLI::App* site = app.add_subcommand("site", "every reader of a site on one port");
+    site->require_subcommand(1);
+    CliSiteInitArgs init;
+    CLI::App* si = site->add_subcommand(
+        "init", "make a site file from a spreadsheet (CSV: name, label, password columns)");
+    si->add_option("--from", init.csvFile, "the spreadsheet saved as CSV")->required();
+    si->add_option("--site", init.siteFile,
+                   "the site file to make; the passwords go beside it, readable by you alone");
+    si->add_option("--name", init.siteName, "the site's name (default: the spreadsheet's name)");
+    std::string checkFile;
+    CLI::App* sc =
+        site->add_subcommand("check", "check a site file and that every password can be read");
+    sc->add_option("--site", checkFile, "the site file")->required();
+#else
+    app.footer("site: not in this build (Linux only)");
+#endif
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return toolParseExit(app, e, PROGRAM);
     }
+#ifdef HARLOWEN_SITE
+    if (si->parsed()) return cliSiteInit(init, stdout, stderr);
+    if (sc->parsed()) return cliSiteCheck(checkFile, stdout, stderr);
+#endif
     return l->parsed() ? runListen(listen, listenOptions) : runDial(dial, dialOptions);
 }

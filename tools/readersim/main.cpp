@@ -14,9 +14,16 @@
 #include "simReader.h"
 #include "simReplayLink.h"
 #include "simSerial.h"
+#include "simSiteRun.h"
 #include "textCode.h"
 #include "toolArgs.h"
 #include "toolRange.h"
+
+#ifdef HARLOWEN_SITE
+#include <sstream>
+
+#include "siteCsv.h"
+#endif
 
 namespace {
 
@@ -187,6 +194,26 @@ int main(int argc, char** argv) {
     replay->add_flag("--refuse", cfg.refuseCommands,
                      "answer calls and short messages with a refusal");
 
+    int siteReaders = 20;
+    std::string namesFrom;
+    std::vector<std::string> wrongPassword, silentReaders, newPort;
+    CLI::App* site = app.add_subcommand(
+        "site", "many readers of one site logging in to one platform, each from its own port");
+    site->add_option("--platform", platform, "HOST:PORT of the platform")->required();
+    site->add_option("--readers", siteReaders, "readers (dev001, dev002, ...)")
+        ->check(CLI::Range(1, 1000));
+#ifdef HARLOWEN_SITE
+    site->add_option("--names-from", namesFrom,
+                     "the site's spreadsheet as CSV (name, label, password columns): the readers' "
+                     "names and passwords, in its order");
+#endif
+    site->add_option("--wrong-password", wrongPassword, "READER logs in with a wrong password");
+    site->add_option("--silent", silentReaders,
+                     "READER:AT:FOR falls silent AT seconds into the run for FOR seconds");
+    site->add_option("--new-port", newPort,
+                     "READER:AT logs in again from a new port at AT seconds");
+    common(site);
+
     SimSerialOptions serialOptions;
     CLI::App* serial =
         app.add_subcommand("serial", "answer the configuration link on a serial device");
@@ -220,6 +247,40 @@ int main(int argc, char** argv) {
     cfg.password = textToWire(cfg.password);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    if (*site) {
+        NetAddr to{};
+        if (!parseHostPort(platform, &to))
+            return toolUsageError("readersim", "--platform: " + platform + " is not IPV4:PORT");
+        std::vector<std::string> names, passwords;
+#ifdef HARLOWEN_SITE
+        if (!namesFrom.empty()) {
+            std::ifstream in(namesFrom, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            std::vector<SiteCsvRow> rows;
+            std::string error;
+            if (!in || !siteCsvParse(bytes.str(), namesFrom, &rows, &error))
+                return toolUsageError("readersim", in ? error : "cannot read " + namesFrom);
+            for (const SiteCsvRow& r : rows) {
+                names.push_back(textToWire(textFromUtf8(r.name)));
+                passwords.push_back(textToWire(textFromUtf8(r.password)));
+            }
+        }
+#endif
+        std::vector<SimSiteReader> readers =
+            simSiteReaders(siteReaders, names, passwords, cfg.password);
+        std::string error;
+        for (auto* list : {&wrongPassword, &silentReaders, &newPort})
+            for (std::string& n : *list) n = textToWire(n);
+        if (!simSiteApply(readers, wrongPassword, silentReaders, newPort, &error))
+            return toolUsageError("readersim", textFromWire(error));
+        netStartup();
+        SimSite sim(readers, cfg, to, [](const std::string& line) { say(textFromWire(line)); });
+        const int rc = simSiteRun(sim, duration, stopRequested,
+                                  [](const std::string& line) { say(textFromWire(line)); });
+        if (rc != 0) std::fprintf(stderr, "readersim: cannot open a UDP socket for every reader\n");
+        return rc;
+    }
     if (*serial) {
         serialOptions.durationS = duration;
         return simSerialRun(serialOptions, stopRequested, say);

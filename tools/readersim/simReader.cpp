@@ -120,7 +120,7 @@ SimConnect::SimConnect(const SimConfig& cfg, NetAddr platform, SimLog log)
     : cfg_(cfg),
       platform_(platform),
       log_(std::move(log)),
-      tags_(cfg.tags, cfg.substations, 1001, cfg.randomStart) {
+      tags_(cfg.tags, cfg.substations, cfg.firstTagId, cfg.randomStart) {
     pacer_.catchUpMs = cfg.catchUpMs;
 }
 

@@ -32,6 +32,7 @@ struct SimConfig {
     std::string loginName = "admin";  // user name expected in wait mode
     int version = 4;                  // protocol version the reader speaks
     int tags = 20;
+    uint32_t firstTagId = 1001;  // connect: the first of its tags' ids
     int substations = 4;
     int rate = 20;        // tag reports per second
     int catchUpMs = 100;  // see SimPacer

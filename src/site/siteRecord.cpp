@@ -1,0 +1,400 @@
+#include "siteRecord.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// "HSRC" in the file header marks a site record; the version its schema.
+constexpr int RECORD_APPLICATION_ID = 0x48535243;
+constexpr int RECORD_VERSION = 1;
+
+const char* const SCHEMA = R"(
+CREATE TABLE run (
+  id INTEGER PRIMARY KEY,
+  site TEXT NOT NULL,
+  site_file TEXT NOT NULL,
+  started_ms INTEGER NOT NULL,
+  ended_ms INTEGER
+);
+CREATE TABLE reader (
+  run INTEGER NOT NULL REFERENCES run(id),
+  name TEXT NOT NULL,
+  label TEXT NOT NULL,
+  PRIMARY KEY (run, name)
+);
+CREATE TABLE session (
+  id INTEGER PRIMARY KEY,
+  run INTEGER NOT NULL REFERENCES run(id),
+  reader TEXT NOT NULL,
+  address TEXT NOT NULL,
+  in_ms INTEGER NOT NULL,
+  out_ms INTEGER,
+  reason TEXT
+);
+CREATE INDEX session_reader ON session (run, reader);
+CREATE TABLE tag_minute (
+  run INTEGER NOT NULL REFERENCES run(id),
+  reader TEXT NOT NULL,
+  substation INTEGER NOT NULL,
+  tag INTEGER NOT NULL,
+  minute INTEGER NOT NULL,
+  reports INTEGER NOT NULL,
+  rssi_min INTEGER NOT NULL,
+  rssi_max INTEGER NOT NULL,
+  rssi_sum INTEGER NOT NULL,
+  rssi_mean REAL GENERATED ALWAYS AS (CAST(rssi_sum AS REAL) / reports) VIRTUAL,
+  low_battery INTEGER NOT NULL,
+  PRIMARY KEY (run, reader, substation, tag, minute)
+) WITHOUT ROWID;
+CREATE TABLE drop_minute (
+  run INTEGER NOT NULL REFERENCES run(id),
+  reader TEXT NOT NULL,
+  address TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  minute INTEGER NOT NULL,
+  count INTEGER NOT NULL,
+  PRIMARY KEY (run, reader, address, reason, minute)
+) WITHOUT ROWID;
+CREATE TABLE event (
+  id INTEGER PRIMARY KEY,
+  run INTEGER NOT NULL REFERENCES run(id),
+  time_ms INTEGER NOT NULL,
+  reader TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  detail TEXT NOT NULL
+);
+)";
+
+// A prepared statement, finalized on every path.
+class Stmt {
+  public:
+    Stmt(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+    ~Stmt() { sqlite3_finalize(s_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    bool ok() const { return rc_ == SQLITE_OK; }
+    Stmt& bind(int i, int64_t v) {
+        if (s_) sqlite3_bind_int64(s_, i, v);
+        return *this;
+    }
+    Stmt& bind(int i, const std::string& v) {
+        if (s_) sqlite3_bind_text(s_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or the error.
+    int step() {
+        if (!s_) return rc_;
+        rc_ = sqlite3_step(s_);
+        return rc_;
+    }
+    // Runs a statement that returns no rows, ready to be bound again.
+    bool run() {
+        const int rc = step();
+        if (s_) {
+            sqlite3_reset(s_);
+            sqlite3_clear_bindings(s_);
+        }
+        return rc == SQLITE_DONE;
+    }
+    int64_t i64(int col) const { return sqlite3_column_int64(s_, col); }
+    std::string text(int col) const {
+        const unsigned char* t = sqlite3_column_text(s_, col);
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               size_t(sqlite3_column_bytes(s_, col)))
+                 : std::string();
+    }
+    bool null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+
+  private:
+    sqlite3_stmt* s_ = nullptr;
+    int rc_;
+};
+
+int64_t pragmaInt(sqlite3* db, const char* sql, int* rc) {
+    Stmt s(db, sql);
+    *rc = s.step();
+    if (*rc == SQLITE_ROW) {
+        *rc = SQLITE_OK;
+        return s.i64(0);
+    }
+    if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
+    return 0;
+}
+
+// Whether db holds a site record (or, when mayBeNew, nothing yet).
+bool recordCheck(sqlite3* db, const std::string& path, bool mayBeNew, bool deep, bool* isNew,
+                 std::string* error) {
+    int rc = SQLITE_OK;
+    const int64_t app = pragmaInt(db, "PRAGMA application_id", &rc);
+    int64_t tables = 0;
+    if (rc == SQLITE_OK) tables = pragmaInt(db, "SELECT count(*) FROM sqlite_master", &rc);
+    if (rc == SQLITE_NOTADB || (rc == SQLITE_OK && app != RECORD_APPLICATION_ID &&
+                                !(mayBeNew && app == 0 && tables == 0))) {
+        *error = path + ": not a site record";
+        return false;
+    }
+    if (rc != SQLITE_OK) {
+        *error = path + ": damaged (cut short?): " + sqlite3_errstr(rc);
+        return false;
+    }
+    *isNew = app == 0;
+    if (*isNew) return true;
+    if (pragmaInt(db, "PRAGMA user_version", &rc) != RECORD_VERSION || rc != SQLITE_OK) {
+        *error = path + ": a site record of another version";
+        return false;
+    }
+    if (deep) {
+        Stmt s(db, "PRAGMA quick_check");
+        rc = s.step();
+        if (rc != SQLITE_ROW || s.text(0) != "ok") {
+            *error = path + ": damaged (cut short?): " +
+                     (rc == SQLITE_ROW ? s.text(0) : std::string(sqlite3_errstr(rc)));
+            return false;
+        }
+    }
+    return true;
+}
+
+sqlite3* openRead(const std::string& path, std::string* error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        *error = path + ": cannot open: " + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    bool isNew = false;
+    if (!recordCheck(db, path, false, false, &isNew, error)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// Reads rows of sql (bound to run) into out with take; false naming the file.
+template <class Row, class Take>
+bool readRows(const std::string& path, const char* sql, int64_t run, std::vector<Row>* out,
+              Take take, std::string* error) {
+    sqlite3* db = openRead(path, error);
+    if (!db) return false;
+    std::vector<Row> rows;
+    int rc;
+    {
+        Stmt s(db, sql);
+        s.bind(1, run);
+        while ((rc = s.step()) == SQLITE_ROW) rows.push_back(take(s));
+    }
+    if (rc != SQLITE_DONE) *error = path + ": damaged (cut short?): " + sqlite3_errmsg(db);
+    sqlite3_close(db);
+    if (rc != SQLITE_DONE) return false;
+    *out = std::move(rows);
+    return true;
+}
+
+}  // namespace
+
+SiteRecord::~SiteRecord() {
+    if (db_) sqlite3_close(db_);
+}
+
+bool SiteRecord::exec(const char* sql, std::string* error) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
+    *error = msg ? msg : sqlite3_errmsg(db_);
+    sqlite3_free(msg);
+    return false;
+}
+
+bool SiteRecord::open(const std::string& path, const Site& site, int64_t startMs,
+                      std::string* error) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        *error = path + ": cannot open: " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    // A reader of the record (sqlite3 at the engineer's prompt) may hold it a moment.
+    sqlite3_busy_timeout(db_, 200);
+    bool isNew = false;
+    if (!recordCheck(db_, path, true, true, &isNew, error)) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    std::string why;
+    // WAL: a killed run leaves every committed second; NORMAL syncs at checkpoints.
+    bool ok = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", &why);
+    if (ok && isNew) {
+        ok = exec("BEGIN", &why) && exec(SCHEMA, &why) &&
+             exec(("PRAGMA application_id=" + std::to_string(RECORD_APPLICATION_ID) +
+                   "; PRAGMA user_version=" + std::to_string(RECORD_VERSION))
+                      .c_str(),
+                  &why) &&
+             exec("COMMIT", &why);
+    }
+    if (ok) {
+        ok = exec("BEGIN", &why);
+        Stmt r(db_, "INSERT INTO run (site, site_file, started_ms) VALUES (?, ?, ?)");
+        ok = ok && r.bind(1, site.name).bind(2, siteFileText(site)).bind(3, startMs).run();
+        run_ = sqlite3_last_insert_rowid(db_);
+        Stmt rd(db_, "INSERT INTO reader (run, name, label) VALUES (?, ?, ?)");
+        for (const SiteReader& x : site.readers)
+            ok = ok && rd.bind(1, run_).bind(2, x.name).bind(3, x.label).run();
+        if (!ok && why.empty()) why = sqlite3_errmsg(db_);
+        ok = ok && exec("COMMIT", &why);
+    }
+    if (!ok) {
+        *error = path + ": " + why;
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool SiteRecord::write(const SiteRecordBatch& b, std::string* error) {
+    if (!db_) {
+        *error = "the record is not open";
+        return false;
+    }
+    if (!exec("BEGIN IMMEDIATE", error)) return false;
+    bool ok = true;
+    {
+        Stmt tm(db_,
+                "INSERT INTO tag_minute (run, reader, substation, tag, minute, reports, rssi_min, "
+                "rssi_max, rssi_sum, low_battery) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "ON CONFLICT DO UPDATE SET reports = reports + excluded.reports, "
+                "rssi_min = min(rssi_min, excluded.rssi_min), "
+                "rssi_max = max(rssi_max, excluded.rssi_max), "
+                "rssi_sum = rssi_sum + excluded.rssi_sum, "
+                "low_battery = low_battery OR excluded.low_battery");
+        for (const SiteTagMinute& t : b.tagMinutes)
+            ok = ok && tm.bind(1, run_)
+                           .bind(2, t.reader)
+                           .bind(3, t.substation)
+                           .bind(4, int64_t(t.tag))
+                           .bind(5, t.minute)
+                           .bind(6, t.reports)
+                           .bind(7, t.rssiMin)
+                           .bind(8, t.rssiMax)
+                           .bind(9, t.rssiSum)
+                           .bind(10, t.lowBattery ? 1 : 0)
+                           .run();
+        Stmt dm(
+            db_,
+            "INSERT INTO drop_minute (run, reader, address, reason, minute, count) "
+            "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO UPDATE SET count = count + excluded.count");
+        for (const SiteDropMinute& d : b.drops)
+            ok = ok && dm.bind(1, run_)
+                           .bind(2, d.reader)
+                           .bind(3, d.address)
+                           .bind(4, d.reason)
+                           .bind(5, d.minute)
+                           .bind(6, d.count)
+                           .run();
+        Stmt in(db_, "INSERT INTO session (run, reader, address, in_ms) VALUES (?, ?, ?, ?)");
+        Stmt out(db_,
+                 "UPDATE session SET out_ms = ?, reason = ? WHERE id = (SELECT max(id) FROM "
+                 "session WHERE run = ? AND reader = ? AND out_ms IS NULL)");
+        for (const SiteSession& s : b.sessions)
+            ok = ok &&
+                 (s.inMs >= 0
+                      ? in.bind(1, run_).bind(2, s.reader).bind(3, s.address).bind(4, s.inMs).run()
+                      : out.bind(1, s.outMs)
+                            .bind(2, s.reason)
+                            .bind(3, run_)
+                            .bind(4, s.reader)
+                            .run());
+        Stmt ev(db_,
+                "INSERT INTO event (run, time_ms, reader, kind, detail) VALUES (?, ?, ?, ?, ?)");
+        for (const SiteRecordEvent& e : b.events)
+            ok = ok && ev.bind(1, run_)
+                           .bind(2, e.timeMs)
+                           .bind(3, e.reader)
+                           .bind(4, e.kind)
+                           .bind(5, e.detail)
+                           .run();
+    }
+    if (ok && exec("COMMIT", error)) return true;
+    if (!ok) *error = sqlite3_errmsg(db_);
+    std::string ignored;
+    exec("ROLLBACK", &ignored);
+    return false;
+}
+
+void SiteRecord::close(int64_t endMs) {
+    if (!db_) return;
+    {
+        Stmt e(db_, "UPDATE run SET ended_ms = ? WHERE id = ?");
+        e.bind(1, endMs).bind(2, run_).run();
+    }
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+bool siteRecordTagMinutes(const std::string& path, int64_t run, std::vector<SiteTagMinute>* rows,
+                          std::string* error) {
+    return readRows(
+        path,
+        "SELECT reader, substation, tag, minute, reports, rssi_min, rssi_max, rssi_sum, "
+        "low_battery FROM tag_minute WHERE run = ? ORDER BY reader, substation, tag, minute",
+        run, rows,
+        [](const Stmt& s) {
+            SiteTagMinute t;
+            t.reader = s.text(0);
+            t.substation = int(s.i64(1));
+            t.tag = uint32_t(s.i64(2));
+            t.minute = s.i64(3);
+            t.reports = s.i64(4);
+            t.rssiMin = int(s.i64(5));
+            t.rssiMax = int(s.i64(6));
+            t.rssiSum = s.i64(7);
+            t.lowBattery = s.i64(8) != 0;
+            return t;
+        },
+        error);
+}
+
+bool siteRecordSessions(const std::string& path, int64_t run, std::vector<SiteSession>* rows,
+                        std::string* error) {
+    return readRows(
+        path,
+        "SELECT reader, address, in_ms, out_ms, reason FROM session WHERE run = ? ORDER BY id", run,
+        rows,
+        [](const Stmt& s) {
+            SiteSession x;
+            x.reader = s.text(0);
+            x.address = s.text(1);
+            x.inMs = s.i64(2);
+            x.outMs = s.null(3) ? -1 : s.i64(3);
+            x.reason = s.text(4);
+            return x;
+        },
+        error);
+}
+
+bool siteRecordDrops(const std::string& path, int64_t run, std::vector<SiteDropMinute>* rows,
+                     std::string* error) {
+    return readRows(
+        path,
+        "SELECT reader, address, reason, minute, count FROM drop_minute WHERE run = ? "
+        "ORDER BY minute, reader, address, reason",
+        run, rows,
+        [](const Stmt& s) {
+            return SiteDropMinute{s.text(0), s.text(1), s.text(2), s.i64(3), s.i64(4)};
+        },
+        error);
+}
+
+bool siteRecordRuns(const std::string& path, std::map<int64_t, std::string>* runs,
+                    std::string* error) {
+    std::vector<std::pair<int64_t, std::string>> rows;
+    if (!readRows(
+            path, "SELECT id, site_file FROM run WHERE id >= ? ORDER BY id", 0, &rows,
+            [](const Stmt& s) { return std::make_pair(s.i64(0), s.text(1)); }, error))
+        return false;
+    runs->clear();
+    for (auto& r : rows) runs->insert(r);
+    return true;
+}

@@ -1,6 +1,6 @@
 // The "QKNR" configuration frame: layout, building and the checks that cut a
-// frame out of received bytes. Plain functions over byte buffers; the senders
-// at the bottom write through the serial port.
+// frame out of received bytes. Plain functions over byte buffers; what writes
+// frames to the port is cfgSend.h.
 #pragma once
 
 #include <cstddef>
@@ -43,15 +43,3 @@ bool cfgFrameCrcOk(const uint8_t* frame, size_t frameSize);
 
 // Payload length field (bytes 8 and 9) of a frame whose header is present.
 inline size_t cfgFrameLength(const uint8_t* frame) { return size_t(frame[8]) << 8 | frame[9]; }
-
-// Drops what follows the complete frames waiting in the receive buffer (a
-// reply cut off mid-frame), so a new request's answer is never glued to it;
-// the frames before it are still handled. Called before each request.
-void cfgRxDropFragment();
-
-// CFG_GET_INFO: the fixed ten bytes, written with one serialWrite. Arms the
-// reply wait (cfgReplyWait.h).
-void cfgSendRequest();
-// CFG_SET around the payload, written with one serialWrite; arms the reply
-// wait. A payload longer than 190 bytes (the send area) is not sent at all.
-void cfgSendFrame(const uint8_t* payload, int length);

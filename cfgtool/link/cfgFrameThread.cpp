@@ -42,8 +42,15 @@ CfgStep cfgFrameStep(CfgFrameScanState& state, void (*pause)()) {
         if (pause) pause();
         if (cfgRxFill() == 0) return CfgStep::Empty;
         if (++state.idleCount < CFG_IDLE_POLLS) return CfgStep::Fragment;
+        // As cfgRxClear, keeping the bytes for the diagnostics.
         CfgThrownBytes thrown;
-        cfgRxClear(&thrown);
+        {
+            std::lock_guard<std::mutex> hold(cfgRx.lock);
+            thrown.take(0);
+            cfgRx.fill.store(0);
+            ++cfgRx.generation;
+        }
+        cfgRx.arrived.notify_all();
         thrown.tell();
         state.idleCount = 0;
         return CfgStep::Discarded;

@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "cfgLinkDiag.h"
-
 CfgRxBuffer cfgRx;
 
 void cfgRxAppend(const uint8_t* bytes, int count) {
@@ -19,10 +17,9 @@ void cfgRxAppend(const uint8_t* bytes, int count) {
     cfgRx.arrived.notify_all();
 }
 
-void cfgRxClear(CfgThrownBytes* thrown) {
+void cfgRxClear() {
     {
         std::lock_guard<std::mutex> hold(cfgRx.lock);
-        if (thrown) thrown->take(0);
         cfgRx.fill.store(0);
         ++cfgRx.generation;
     }

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-struct CfgThrownBytes;
-
 constexpr int CFG_RX_SIZE = 1024;
 
 struct CfgRxBuffer {
@@ -47,8 +45,8 @@ void cfgRxAppend(const uint8_t* bytes, int count);
 inline int32_t cfgRxFill() { return cfgRx.fill.load(); }
 
 // Discards every buffered byte: a fragment of an earlier reply never joins
-// the next one. thrown, when given, keeps them for the diagnostics.
-void cfgRxClear(CfgThrownBytes* thrown = nullptr);
+// the next one.
+void cfgRxClear();
 
 // Discards every buffered byte as cfgRxClear does and names the port the
 // bytes that follow come from; a port's open calls it.

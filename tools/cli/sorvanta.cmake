@@ -5,7 +5,7 @@ harlowen_library(sorvanta_cli_core sorvantaApply.cpp sorvantaCapture.cpp sorvant
   $<IF:$<BOOL:${WIN32}>,secretPrompt_win32.cpp,secretPrompt_posix.cpp>
   $<IF:$<BOOL:${WIN32}>,portPathCheck_win32.cpp,portPathCheck_posix.cpp>)
 target_include_directories(sorvanta_cli_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(sorvanta_cli_core PUBLIC cfglink cfgrecord cfgprofile common
+target_link_libraries(sorvanta_cli_core PUBLIC cfglink cfgrecord cfgprofile cfgtexts common
   PRIVATE tools_common tools_headers)
 
 harlowen_program(sorvanta-cli sorvantaMain.cpp)

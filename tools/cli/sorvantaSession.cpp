@@ -1,10 +1,10 @@
 #include "sorvantaSession.h"
 
-#include "cfgFrame.h"
 #include "cfgFrameThread.h"
 #include "cfgLinkEvents.h"
 #include "cfgLinkTexts.h"
 #include "cfgReplyWait.h"
+#include "cfgSend.h"
 #include "serial.h"
 
 // What the link tells, kept for the waiting caller.

@@ -19,11 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "cfg/link/cfgTestFrames.h"
+#include "cfg/link/recordingLinkEvents.h"
 #include "cfgFrame.h"
 #include "cfgFrameThread.h"
 #include "cfgRxBuffer.h"
-#include "cfgTestFrames.h"
-#include "recordingLinkEvents.h"
+#include "cfgSend.h"
 #include "serial.h"
 #include "serialPath.h"
 #include "serialPorts.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "cfg/readerGen.h"
+#include "cfg/record/readerGen.h"
 #include "cfgFrame.h"
 #include "readerProfile.h"
 #include "simSerialReader.h"

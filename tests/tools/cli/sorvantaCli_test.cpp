@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cfg/cfgTestFrames.h"
+#include "cfg/link/cfgTestFrames.h"
 #include "spawnedProgram_posix.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "cfg/ptyPair_posix.h"
+#include "cfg/link/ptyPair_posix.h"
 #include "configRecord.h"
 #include "simSerialReader.h"
 #include "sorvantaSession.h"

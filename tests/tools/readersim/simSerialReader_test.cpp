@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cfg/cfgTestFrames.h"
+#include "cfg/link/cfgTestFrames.h"
 #include "configRecord.h"
 #include "simSerialReader.h"
 

@@ -13,6 +13,7 @@
 #include "cfgFrameThread.h"
 #include "cfgReplyWait.h"
 #include "cfgRxBuffer.h"
+#include "cfgSend.h"
 #include "cfgTestFrames.h"
 #include "ptyPair_posix.h"
 #include "recordingDiagSink.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cfgFrame.h"
 #include "cfgPageControls.h"
 #include "cfgReplyWait.h"
 #include "cfgResourceIds.h"
+#include "cfgSend.h"
 #include "deviceInfo.h"
 #include "textCode.h"
 

@@ -11,6 +11,7 @@
 #include "cfgFrameThread.h"
 #include "cfgReplyWait.h"
 #include "cfgRxBuffer.h"
+#include "cfgSend.h"
 #include "cfgTestFrames.h"
 #include "recordingLinkEvents.h"
 

@@ -14,6 +14,7 @@
 #include "cfgRecordLayout.h"
 #include "cfgReplyWait.h"
 #include "cfgRxBuffer.h"
+#include "cfgSend.h"
 #include "cfgTestFrames.h"
 #include "recordingDiagSink.h"
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
+#include "cfg/record/readerGen.h"
 #include "cfgPageLogic.h"
 #include "pageRecorders.h"
-#include "readerGen.h"
 #include "readerProfile.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "cfgFrame.h"
 #include "cfgFrameThread.h"
 #include "cfgRxBuffer.h"
+#include "cfgSend.h"
 #include "cfgTestFrames.h"
 #include "processCpu.h"
 #include "ptyPair_posix.h"

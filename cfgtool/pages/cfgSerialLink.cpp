@@ -1,6 +1,6 @@
-#include "cfgFrame.h"
 #include "cfgPageControls.h"
 #include "cfgReplyWait.h"
+#include "cfgSend.h"
 #include "serial.h"
 #include "serialPorts.h"
 

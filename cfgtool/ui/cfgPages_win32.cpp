@@ -7,7 +7,7 @@
 #include "cfgPageLogic.h"
 #include "cfgResourceIds.h"
 #include "cfgShellRules.h"
-#include "cfgShell_win32.h"
+#include "cfgShellState_win32.h"
 #include "guiBasics_win32.h"
 
 namespace {

@@ -23,12 +23,7 @@
 
 namespace {
 
-HINSTANCE instance;
-// Read by the frame thread too.
-std::atomic<HWND> mainWindow{nullptr};
-std::atomic<HWND> currentPage{nullptr};
 // User-interface thread only.
-DeviceInfo shownInfo;
 int shownKind = KIND_PORT_PAGE;  // kind of the page last created
 
 constexpr const char* PROPERTY_NAME = "Sorvanta__20220905_QK";
@@ -40,22 +35,22 @@ constexpr const char* PROPERTY_NAME = "Sorvanta__20220905_QK";
 class GuiLinkEvents : public CfgLinkEvents {
   public:
     void deviceInfo(const DeviceInfo& info) override {
-        SendMessageA(mainWindow.load(), WM_DEVICE_INFO, 0, reinterpret_cast<LPARAM>(&info));
+        SendMessageA(cfgShellMainWindow(), WM_DEVICE_INFO, 0, reinterpret_cast<LPARAM>(&info));
     }
     void setAcknowledged() override { hint(CFG_TEXT_SET_OK); }
     void readerTooOld() override {
         hint(CFG_TEXT_OLD_READER);
         // Then the page's port button, as a click would press it.
-        if (HWND page = currentPage.load()) SendMessageA(page, WM_CFG_CLOSE_PORT, 0, 0);
+        if (HWND page = cfgShellCurrentPage()) SendMessageA(page, WM_CFG_CLOSE_PORT, 0, 0);
     }
     void noAnswer() override {
-        if (HWND page = currentPage.load()) SendMessageA(page, WM_CFG_NO_ANSWER, 0, 0);
+        if (HWND page = cfgShellCurrentPage()) SendMessageA(page, WM_CFG_NO_ANSWER, 0, 0);
     }
 
   private:
     // Modal box owned by the current page.
     static void hint(const char* text) {
-        MessageBoxA(currentPage.load(), text, CFG_CAPTION_HINT, MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(cfgShellCurrentPage(), text, CFG_CAPTION_HINT, MB_OK | MB_ICONINFORMATION);
     }
 };
 
@@ -81,7 +76,7 @@ void centre(HWND hwnd) {
 }
 
 void destroyCurrentPage() {
-    HWND page = currentPage.exchange(nullptr);
+    HWND page = cfgShellTakeCurrentPage();
     if (page) DestroyWindow(page);
 }
 
@@ -90,7 +85,7 @@ void createPage(HWND hwnd, int kind) {
     cfgPageCreate(hwnd, kind);
     // On a screen too small for the page at its scale, the window is cut to
     // the work area and the page scrolls.
-    guiPlaceMainWindow(hwnd, currentPage.load());
+    guiPlaceMainWindow(hwnd, cfgShellCurrentPage());
 }
 
 // Back to the window's own size. From minimised, a window that was maximised
@@ -116,7 +111,7 @@ void onCreate(HWND hwnd) {
 }
 
 void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
-    shownInfo = info;
+    cfgShellSetDeviceInfo(info);
     const int before = shownKind;
     const CfgReplyAction action = cfgReplyAction(shownKind, info.kind);
     if (cfgReplyResizes(action)) restoreNormalSize(hwnd);
@@ -138,7 +133,7 @@ void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
             break;
         }
         case CfgReplyAction::ReinitPage:
-            SendMessageA(currentPage.load(), WM_INITDIALOG, 0, 0);
+            SendMessageA(cfgShellCurrentPage(), WM_INITDIALOG, 0, 0);
             break;
         case CfgReplyAction::SwapConfigPage: {
             // The first window's size and middle, grown again for the new kind.
@@ -160,13 +155,13 @@ void onDeviceInfo(HWND hwnd, const DeviceInfo& info) {
             createPage(hwnd, KIND_PORT_PAGE);
             break;
         case CfgReplyAction::ShowPortClosed:
-            SendMessageA(currentPage.load(), WM_CFG_CLOSE_PORT, 0, 0);
+            SendMessageA(cfgShellCurrentPage(), WM_CFG_CLOSE_PORT, 0, 0);
             break;
     }
 }
 
 LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    mainWindow.store(hwnd);
+    cfgShellSetMainWindow(hwnd);
     switch (msg) {
         case WM_CREATE:
             onCreate(hwnd);
@@ -186,7 +181,7 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     cfgProfileLoad(hwnd);
                     return 0;
                 case IDM_DIAGNOSTICS:
-                    diagWindowOpen(instance, hwnd, cfgDiagSource());
+                    diagWindowOpen(cfgShellInstance(), hwnd, cfgDiagSource());
                     return 0;
             }
             break;
@@ -208,16 +203,16 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_SIZE:
-            guiPageScrollUpdate(hwnd, currentPage.load());
+            guiPageScrollUpdate(hwnd, cfgShellCurrentPage());
             break;
         case WM_HSCROLL:
         case WM_VSCROLL:
         case WM_MOUSEWHEEL:
-            if (guiPageScroll(hwnd, currentPage.load(), msg, wParam)) return 0;
+            if (guiPageScroll(hwnd, cfgShellCurrentPage(), msg, wParam)) return 0;
             break;
         case WM_DESTROY:
             RemovePropA(hwnd, PROPERTY_NAME);
-            currentPage.store(nullptr);
+            cfgShellSetCurrentPage(nullptr);
             PostQuitMessage(0);
             return 0;
     }
@@ -227,7 +222,7 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 HWND cfgShellCreateMainWindow(HINSTANCE inst, int showCommand) {
-    instance = inst;
+    cfgShellSetInstance(inst);
     // The window's sizes are pixels at 96 DPI, grown to the screen's as the
     // pages are.
     HWND hwnd =
@@ -236,7 +231,7 @@ HWND cfgShellCreateMainWindow(HINSTANCE inst, int showCommand) {
                              LoadIconA(inst, MAKEINTRESOURCEA(IDI_CFG_SMALL)), CFG_MAIN_X,
                              CFG_MAIN_Y, guiScaled(CFG_MAIN_WIDTH), guiScaled(CFG_MAIN_HEIGHT)});
     if (!hwnd) return nullptr;
-    mainWindow.store(hwnd);
+    cfgShellSetMainWindow(hwnd);
     centre(hwnd);
     guiKeepInWorkArea(hwnd);
     ShowWindow(hwnd, showCommand);
@@ -255,9 +250,3 @@ int cfgShellMessageLoop() {
     }
     return int(msg.wParam);
 }
-
-HINSTANCE cfgShellInstance() { return instance; }
-HWND cfgShellMainWindow() { return mainWindow.load(); }
-HWND cfgShellCurrentPage() { return currentPage.load(); }
-void cfgShellSetCurrentPage(HWND page) { currentPage.store(page); }
-const DeviceInfo& cfgShellDeviceInfo() { return shownInfo; }

@@ -1,11 +1,11 @@
 // The main window of sorvanta-cfg: class, creation, page switching on a
 // device-information reply, the worker threads and what the windows make of
-// the link's events.
+// the link's events. What its pages read of it is cfgShellState_win32.h.
 #pragma once
 
 #include <windows.h>
 
-#include "deviceInfo.h"
+#include "cfgShellState_win32.h"
 
 // A device-information reply, sent by the frame thread to the main window;
 // lParam points to the DeviceInfo, valid while the message is handled.
@@ -16,11 +16,3 @@ constexpr UINT WM_DEVICE_INFO = WM_USER + 1;
 HWND cfgShellCreateMainWindow(HINSTANCE instance, int showCommand);
 // The message loop until the quit message; its exit code.
 int cfgShellMessageLoop();
-
-HINSTANCE cfgShellInstance();
-HWND cfgShellMainWindow();
-// The page that was initialised last; the frame thread's boxes belong to it.
-HWND cfgShellCurrentPage();
-void cfgShellSetCurrentPage(HWND page);
-// The reply handed over with the last WM_DEVICE_INFO; the pages read it.
-const DeviceInfo& cfgShellDeviceInfo();

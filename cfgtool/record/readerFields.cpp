@@ -163,8 +163,16 @@ std::vector<FieldDef> readerFields(uint32_t kind) {
 }
 
 const FieldDef* readerFindField(uint32_t kind, const std::string& name) {
-    static thread_local std::vector<FieldDef> fields;
-    fields = readerFields(kind);
+    // Built once, on first use from any thread, and never changed: what a
+    // lookup returns stays valid across every later one.
+    static const std::vector<FieldDef> tables[] = {
+        readerFields(KIND_PORT_PAGE),
+        readerFields(KIND_RS485),
+        readerFields(KIND_SINGLE_ANTENNA),
+        readerFields(KIND_WIFI),
+    };
+    const std::vector<FieldDef>& fields =
+        kind >= KIND_RS485 && kind <= KIND_WIFI ? tables[kind] : tables[KIND_PORT_PAGE];
     for (const FieldDef& f : fields)
         if (name == f.name) return &f;
     return nullptr;

@@ -46,7 +46,8 @@ ReaderSettings readerSettingsFromInfo(const DeviceInfo& info);
 // without a configuration page have the header only.
 std::vector<FieldDef> readerFields(uint32_t kind);
 
-// nullptr when the kind has no such field.
+// The field in a table built once, valid for the program's life; nullptr
+// when the kind has no such field.
 const FieldDef* readerFindField(uint32_t kind, const std::string& name);
 
 // The value of a field as info prints it (secrets unmasked).

@@ -98,8 +98,6 @@ bool jsonTextFits(const FieldDef& f, const Json& v, ProfileProblem* problem) {
 }
 
 // Sets a field the profile rules have passed; a refusal names the field once.
-// def is a copy: the setters look fields up again, which moves the table
-// readerFindField points into.
 bool setChecked(ReaderSettings& r, const FieldDef def, const std::string& typed,
                 ProfileProblem* problem) {
     std::string error;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "netDiag.h"
+#include "netDefaultLink.h"
 
 class TraceCapture {
   public:

@@ -5,6 +5,7 @@
 
 #include "loginSettings.h"
 #include "netDiag.h"
+#include "netDefaultLink.h"
 #include "netLinkState.h"
 #include "netMessages.h"
 #include "pageFakes.h"
@@ -144,7 +145,7 @@ TEST_F(ListenPage, StopFreezesClosesAndReopensTheInputs) {
 
 TEST_F(ListenPage, StopShowsTheClosedLinkAndKeepsTheRows) {
     startRunning();
-    netLinkState.netLoggedIn = 1;  // the reader logged in
+    netDefaultLinkForTests().netLoggedIn = 1;  // the reader logged in
     tagRegistryUpdate(513, 3, 0, -60, nullptr, 0);
     takeLog();
     startStop();

@@ -15,6 +15,7 @@
 #include "linkStatus.h"
 #include "loginSettings.h"
 #include "netDiagView.h"
+#include "netDefaultLink.h"
 #include "netLinkState.h"
 #include "netMessages.h"
 

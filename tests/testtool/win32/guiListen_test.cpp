@@ -8,6 +8,7 @@
 #include "guiFixture.h"
 #include "linkStatus.h"
 #include "netDiagView.h"
+#include "netDefaultLink.h"
 #include "netLinkState.h"
 #include "netMessages.h"
 #include "netSocket.h"

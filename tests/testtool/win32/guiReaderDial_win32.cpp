@@ -3,6 +3,7 @@
 
 #include "guiReader.h"
 #include "netDial.h"
+#include "netDefaultLink.h"
 #include "netLinkState.h"
 #include "netMessages.h"
 #include "resourceIds.h"

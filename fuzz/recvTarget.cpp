@@ -90,6 +90,9 @@ class DiagCheck final : public NetDiagObserver {
 };
 DiagCheck diagCheck;
 
+NetLocalTime fixedTime() { return NetLocalTime{2024, 5, 6, 7, 8, 9}; }
+int64_t fixedClock() { return 1714979289000000; }
+
 void addObservers() {
     NetLink& l = link();
     l.reports.add(&toRegistry);
@@ -97,18 +100,16 @@ void addObservers() {
     l.diagFrames.add(&diagCheck);
     if (std::getenv("FUZZ_TRACE")) l.diagTraces.add(&diagCheck);
     l.sendHook = checkSent;
+    tagRegistryInit();
+    netDiagSetClock(fixedClock);
 }
-
-NetLocalTime fixedTime() { return NetLocalTime{2024, 5, 6, 7, 8, 9}; }
 
 void startLink(uint8_t flags) {
     NetLink& s = link();
     netLinkReset(s);
     s.role = &FUZZ_ROLE;
-    tagRegistryInit();
     tagRegistryReset();
-    netCopyField(reinterpret_cast<uint8_t*>(s.devName), NET_DEV_FIELD_LEN,
-                 FUZZ_DEV_NAME);
+    netCopyField(reinterpret_cast<uint8_t*>(s.devName), NET_DEV_FIELD_LEN, FUZZ_DEV_NAME);
     netCopyField(s.devPassword, NET_DEV_FIELD_LEN, FUZZ_DEV_PASSWORD);
     s.peerAddr = netAddrPack(FUZZ_READER);
     s.readerVersion = (flags & FUZZ_READER_V4) ? NET_VERSION_4 : NET_VERSION_2;

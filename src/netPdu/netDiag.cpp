@@ -48,6 +48,7 @@ const char* const kVerdictNames[NET_VERDICT_COUNT] = {
     "login accepted",
     "login refused",
     "longer than a frame",
+    "unknown device name",
 };
 
 }  // namespace

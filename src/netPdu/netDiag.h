@@ -39,8 +39,10 @@ enum class NetVerdict : uint8_t {
     LoginRefused,  // the reader's login answer carries a result other than 0
     // a datagram longer than the receive buffer: its first bytes are told
     TooLong,
+    // a listener for many readers: a login naming a device its owner does not know
+    UnknownName,
 };
-constexpr int NET_VERDICT_COUNT = int(NetVerdict::TooLong) + 1;
+constexpr int NET_VERDICT_COUNT = int(NetVerdict::UnknownName) + 1;
 
 // One datagram. Pointers are valid during the sink call only.
 struct NetDiagFrame {

@@ -32,8 +32,8 @@ struct HoldState {
 };
 thread_local HoldState hold;
 
-NetDiagFrame frameOf(const NetLink& link, NetDiagDir dir, const uint8_t* d, size_t n, NetAddr peer, NetVerdict v,
-                     int64_t timeUs) {
+NetDiagFrame frameOf(const NetLink& link, NetDiagDir dir, const uint8_t* d, size_t n, NetAddr peer,
+                     NetVerdict v, int64_t timeUs) {
     const NetRole* role = netRole(link);
     NetDiagFrame f{};
     f.timeUs = timeUs;

@@ -63,8 +63,12 @@ NetVerdict labelAlarmAck(NetLink& link, NetAddr, uint8_t, const uint8_t*, size_t
 NetVerdict labelAlarmRej(NetLink& link, NetAddr, uint8_t, const uint8_t*, size_t) {
     return traced(link, "rcv label alarm rej.\r\n");
 }
-NetVerdict smsAck(NetLink& link, NetAddr, uint8_t, const uint8_t*, size_t) { return traced(link, "rcv sms ack.\r\n"); }
-NetVerdict smsRej(NetLink& link, NetAddr, uint8_t, const uint8_t*, size_t) { return traced(link, "rcv sms rej.\r\n"); }
+NetVerdict smsAck(NetLink& link, NetAddr, uint8_t, const uint8_t*, size_t) {
+    return traced(link, "rcv sms ack.\r\n");
+}
+NetVerdict smsRej(NetLink& link, NetAddr, uint8_t, const uint8_t*, size_t) {
+    return traced(link, "rcv sms rej.\r\n");
+}
 
 const Entry kDispatch[LINK_REQ - LOGIN_ACK + 1] = {
     {loginAck, true},                                    // 0x02 LOGIN_ACK
@@ -94,7 +98,8 @@ NetAnswer dispatch(NetLink& link, NetAddr from, const uint8_t* frame, size_t n,
         *verdict = NetVerdict::NotFromReader;
         return {};
     }
-    *verdict = e.handle(link, from, netFrameVersion(frame), netFramePayload(frame), n - NET_HEADER_LEN);
+    *verdict =
+        e.handle(link, from, netFrameVersion(frame), netFramePayload(frame), n - NET_HEADER_LEN);
     // Anyone's answer leaves its trace; only the reader's is told.
     if (e.answer == NetAnswerKind::None) return {};
     if (!netFromPeer(link, from)) {
@@ -124,8 +129,7 @@ void tick(NetLink& link) {
             }
         }
     }
-    const bool linkLost =
-        link.netLoggedIn.load() == 1 && netCountDown(link.linkTimeout);
+    const bool linkLost = link.netLoggedIn.load() == 1 && netCountDown(link.linkTimeout);
     netTickHookCall(link);
     if (linkLost) {
         link.netLoggedIn = 0;
@@ -140,8 +144,7 @@ const NetRole netRoleDial = {&NET_DIAL_CODES, dispatch, commandCodes, tick};
 
 void netLoginSettingsSet(NetLink& link, const char* loginName, const char* loginPassword) {
     NetLinkLock g(link.lock);
-    netCopyField(reinterpret_cast<uint8_t*>(link.loginName), NET_LOGIN_FIELD_LEN + 1,
-                 loginName);
+    netCopyField(reinterpret_cast<uint8_t*>(link.loginName), NET_LOGIN_FIELD_LEN + 1, loginName);
     netCopyField(reinterpret_cast<uint8_t*>(link.loginPassword), NET_LOGIN_FIELD_LEN + 1,
                  loginPassword);
 }
@@ -188,7 +191,8 @@ void netCmdLinkAck(NetLink& link, NetAddr to) {
     netSend(link, NET_VERSION_4, LINK_ACK, nullptr, 0, to);
 }
 
-NetVerdict netLoginAckHandle(NetLink& link, NetAddr, uint8_t version, const uint8_t* p, size_t len) {
+NetVerdict netLoginAckHandle(NetLink& link, NetAddr, uint8_t version, const uint8_t* p,
+                             size_t len) {
     // as if there were no answer
     if (len < 1 || p[0] != NET_RESULT_OK) return NetVerdict::LoginRefused;
     link.readerVersion = version;

@@ -80,7 +80,6 @@ NetFrameCheck netFrameCheck(const uint8_t* d, size_t n, const NetRoleCodes& role
     return NetFrameCheck::Ok;
 }
 
-void netSendDump(NetTracer* to, const uint8_t* frame, size_t len, size_t hideFrom,
-                 size_t hideLen) {
+void netSendDump(NetTracer* to, const uint8_t* frame, size_t len, size_t hideFrom, size_t hideLen) {
     dumpBytes(to, true, frame, len, hideFrom, hideLen);
 }

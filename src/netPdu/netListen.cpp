@@ -69,8 +69,12 @@ NetVerdict labelAlarmAck(NetLink& link, NetAddr, const uint8_t*, size_t) {
 NetVerdict labelAlarmRej(NetLink& link, NetAddr, const uint8_t*, size_t) {
     return traced(link, "cp rcv label alarm rej.\r\n");
 }
-NetVerdict smsAck(NetLink& link, NetAddr, const uint8_t*, size_t) { return traced(link, "cp rcv sms ack.\r\n"); }
-NetVerdict smsRej(NetLink& link, NetAddr, const uint8_t*, size_t) { return traced(link, "cp rcv sms rej.\r\n"); }
+NetVerdict smsAck(NetLink& link, NetAddr, const uint8_t*, size_t) {
+    return traced(link, "cp rcv sms ack.\r\n");
+}
+NetVerdict smsRej(NetLink& link, NetAddr, const uint8_t*, size_t) {
+    return traced(link, "cp rcv sms rej.\r\n");
+}
 
 const Entry kDispatch[CP_SMS_REJ - CP_LOGIN_REQ + 1] = {
     {netCmdCPLoginAck, false},                           // 0x20 CP_LOGIN_REQ
@@ -114,8 +118,7 @@ NetCommandCodes commandCodes(const NetLink&) { return {NET_VERSION_4, CP_LABEL_A
 // Both decisions are taken before either takes effect; the lock keeps a login
 // request or an answer handled meanwhile out until both are done.
 void tick(NetLink& link) {
-    const bool linkLost =
-        link.netLoggedIn.load() == 1 && netCountDown(link.linkTimeout);
+    const bool linkLost = link.netLoggedIn.load() == 1 && netCountDown(link.linkTimeout);
     const bool challengeOver = netCountDown(link.authDigestLife);
     netTickHookCall(link);
     if (linkLost) link.netLoggedIn = 0;
@@ -208,7 +211,8 @@ NetVerdict netCmdCPLoginAck(NetLink& link, NetAddr from, const uint8_t* p, size_
     uint8_t payload[NET_LOGIN_ACK_LEN];
     netLoginAckEncode(payload, challenge);
     uint8_t frame[NET_HEADER_LEN + NET_LOGIN_ACK_LEN];
-    size_t n = netSendFrame(link, frame, NET_VERSION_4, CP_LOGIN_ACK, payload, sizeof payload, from);
+    size_t n =
+        netSendFrame(link, frame, NET_VERSION_4, CP_LOGIN_ACK, payload, sizeof payload, from);
     dbgTrace(&link, "rcv login req.\r\n");
     netSendDump(&link, frame, n);
     return NetVerdict::Accepted;
@@ -223,8 +227,7 @@ NetVerdict netCmdCPAuthAck(NetLink& link, NetAddr from, const uint8_t* p, size_t
     if (!answerMatches(link, p)) {
         netCmdCPAck(link, from, CP_AUTH_ACK, NET_RESULT_AUTH_FAILED);
         if (link.authDigestLife.load() > 0) return NetVerdict::AnswerWrongDigest;
-        return link.authExpired.load() ? NetVerdict::AnswerExpired
-                                               : NetVerdict::AnswerNoChallenge;
+        return link.authExpired.load() ? NetVerdict::AnswerExpired : NetVerdict::AnswerNoChallenge;
     }
     uint8_t frame[NET_HEADER_LEN + sizeof NET_AUTH_ACCEPT];
     size_t n = netSendFrame(link, frame, NET_VERSION_4, CP_AUTH_ACK, NET_AUTH_ACCEPT,

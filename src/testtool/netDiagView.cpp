@@ -36,6 +36,7 @@ const VerdictText kVerdicts[NET_VERDICT_COUNT] = {
     {"登录成功", ""},
     {"读卡器拒绝登录", "读卡器拒绝登录"},
     {"丢弃：超过一帧", "超过一帧"},
+    {"拒绝：未知的设备名称", "未知设备名称"},
 };
 
 const VerdictText& verdictText(int code) {

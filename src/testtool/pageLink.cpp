@@ -11,10 +11,21 @@ namespace {
 NetAddr peer() { return netAddrUnpack(netDefaultPeer()); }
 
 const PageLink kNetLink = {
-    netServerOpen,        netClientOpen,          netLoginSettingsSet, netClose,
-    netTick,              netCmdLabelAlarm,       netCmdSms,           netLoggedIn,
-    netReportSinkInstall, netSubstationState,     peer,                netDiagObserverAdd,
-    netDiagObserverRemove, netAnswerObserverAdd, netAnswerObserverRemove,
+    netServerOpen,
+    netClientOpen,
+    netLoginSettingsSet,
+    netClose,
+    netTick,
+    netCmdLabelAlarm,
+    netCmdSms,
+    netLoggedIn,
+    netReportSinkInstall,
+    netSubstationState,
+    peer,
+    netDiagObserverAdd,
+    netDiagObserverRemove,
+    netAnswerObserverAdd,
+    netAnswerObserverRemove,
 };
 std::atomic<const PageLink*> installed{&kNetLink};
 

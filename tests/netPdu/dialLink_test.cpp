@@ -387,7 +387,8 @@ TEST_F(DialLink, AnswersOfTheReaderAreTold) {
 TEST_F(DialLink, AnswersFromAnotherAddressOnlyLeaveTraces) {
     // The reader is at 127.0.0.9; the peer gets what the tool sends it.
     netSendSetHook([](const uint8_t* frame, size_t len, NetAddr) {
-        netSocketSendTo(netDefaultLinkForTests().linkSocket.load(), frame, len, netAddrUnpack(readerPort4099));
+        netSocketSendTo(netDefaultLinkForTests().linkSocket.load(), frame, len,
+                        netAddrUnpack(readerPort4099));
     });
     netClientOpen("127.0.0.9");
     Datagram d;
@@ -412,7 +413,8 @@ TEST_F(DialLink, CloseEndsTheReceiveThreadWithoutTraffic) {
         EXPECT_EQ(netLoggedIn(), 0);
         EXPECT_EQ(netDefaultLinkForTests().loginTimer.load(), 0);
         EXPECT_EQ(netDefaultLinkForTests().loginStep.load(), 0);
-        EXPECT_EQ(netDefaultLinkForTests().readerVersion.load(), 2) << "kept until the next acceptance";
+        EXPECT_EQ(netDefaultLinkForTests().readerVersion.load(), 2)
+            << "kept until the next acceptance";
         EXPECT_EQ(netSubstationState(0), 0) << "kept until the next receive thread";
         EXPECT_TRUE(ticksThatSent(20).empty()) << "a closed link sends nothing";
     }

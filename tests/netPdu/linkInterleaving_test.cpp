@@ -114,7 +114,8 @@ class LinkInterleaving : public ::testing::Test {
 
 void openListening() {
     netDefaultLinkForTests().role = &netRoleListen;
-    netCopyField(reinterpret_cast<uint8_t*>(netDefaultLinkForTests().devName), NET_DEV_FIELD_LEN, kDevName);
+    netCopyField(reinterpret_cast<uint8_t*>(netDefaultLinkForTests().devName), NET_DEV_FIELD_LEN,
+                 kDevName);
     netCopyField(netDefaultLinkForTests().devPassword, NET_DEV_FIELD_LEN, kDevPassword);
 }
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "netDiag.h"
 #include "netDefaultLink.h"
+#include "netDiag.h"
 
 class TraceCapture {
   public:

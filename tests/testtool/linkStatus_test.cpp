@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "netMessages.h"
 #include "netDefaultLink.h"
+#include "netMessages.h"
 
 namespace {
 

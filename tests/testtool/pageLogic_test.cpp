@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "loginSettings.h"
-#include "netDiag.h"
 #include "netDefaultLink.h"
+#include "netDiag.h"
 #include "netLinkState.h"
 #include "netMessages.h"
 #include "pageFakes.h"

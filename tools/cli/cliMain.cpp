@@ -91,8 +91,8 @@ int runListen(const ListenArgs& a, CliOptions& o) {
     if (refused) return refused;
     o.feed = feed.get();
     startUp(o, a.captureFile);
-    switch (
-        pageLink().serverOpen(uint16_t(a.port), textToWire(a.name).c_str(), textToWire(password).c_str())) {
+    switch (pageLink().serverOpen(uint16_t(a.port), textToWire(a.name).c_str(),
+                                  textToWire(password).c_str())) {
         case NET_OPEN_OK:
             break;
         case NET_OPEN_PORT_IN_USE:

@@ -94,7 +94,8 @@ void event(const CliOptions& o, CliLog& log, const nlohmann::json& j) {
 
 void emitTick(const std::vector<TagRow>& rows, std::string& line) {
     TagRegistryCounters c = tagRegistryCounters();
-    cliTickLine(line, CliTick{pageLink().loggedIn() != 0, c.count, c.offlineCount, tagClockNow()}, rows);
+    cliTickLine(line, CliTick{pageLink().loggedIn() != 0, c.count, c.offlineCount, tagClockNow()},
+                rows);
     emitLine(line);
 }
 
@@ -188,7 +189,8 @@ void refuse(const CliOptions& o, const std::string& text) {
 
 void find(const CliOptions& o, const CliCommand& c) {
     TagRow row{};
-    const bool found = tagRegistryFindAndTurn(c.findTag, c.findSubstation, pageLink().loggedIn(), &row);
+    const bool found =
+        tagRegistryFindAndTurn(c.findTag, c.findSubstation, pageLink().loggedIn(), &row);
     if (o.json) {
         nlohmann::json j = {{"event", "find"}, {"tagId", c.findTag}, {"found", found}};
         if (c.findSubstation >= 0) j["substation"] = c.findSubstation;

@@ -14,8 +14,8 @@
 #include "guiFixture.h"
 #include "linkStatus.h"
 #include "loginSettings.h"
-#include "netDiagView.h"
 #include "netDefaultLink.h"
+#include "netDiagView.h"
 #include "netLinkState.h"
 #include "netMessages.h"
 

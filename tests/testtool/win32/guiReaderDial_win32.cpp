@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "guiReader.h"
-#include "netDial.h"
 #include "netDefaultLink.h"
+#include "netDial.h"
 #include "netLinkState.h"
 #include "netMessages.h"
 #include "resourceIds.h"

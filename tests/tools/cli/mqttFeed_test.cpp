@@ -621,16 +621,18 @@ TEST(MqttFeed, WithoutMqttCommandsNothingIsTakenAndARetainedCommandIsNeverCarrie
     // Its own subscription and sub's.
     Subscriber sys(port, nullptr, "$SYS/broker/subscriptions/count");
     ASSERT_TRUE(subscriptionsReach(sys, 2, 5s));
-    const std::string base = "harlowen/lab/127.0.0.1/";
+    // The reader always listens on port 4099: an address of this test's own.
+    const std::string reader = "127.0.0.7";
+    const std::string base = "harlowen/lab/" + reader + "/";
     const auto loggedIn = [&] {
         return sub.waitFor(
             base + "state", [](const Message& m) { return payloadJson(m)["state"] == "in"; }, 15s);
     };
     {
-        SpawnedProgram sim({READERSIM, "wait", "--bind", "127.0.0.1", "--tags", "1", "--rate", "10",
+        SpawnedProgram sim({READERSIM, "wait", "--bind", reader, "--tags", "1", "--rate", "10",
                             "--duration", "30"});
         ASSERT_TRUE(sim.waitForLine("ready", 10s));
-        auto tool = cli({"dial", "--reader", "127.0.0.1", "--json", "--duration", "30", "--mqtt",
+        auto tool = cli({"dial", "--reader", reader, "--json", "--duration", "30", "--mqtt",
                          mqttUrl(port), "--mqtt-site", "lab"});
         ASSERT_TRUE(loggedIn());
         // Left on the topic, as a platform's mistake would leave it.
@@ -648,10 +650,10 @@ TEST(MqttFeed, WithoutMqttCommandsNothingIsTakenAndARetainedCommandIsNeverCarrie
             base + "cmd/result", [](const Message&) { return true; }, 0ms));
         tool->stop();
     }
-    SpawnedProgram sim({READERSIM, "wait", "--bind", "127.0.0.1", "--tags", "1", "--rate", "10",
-                        "--duration", "30"});
+    SpawnedProgram sim(
+        {READERSIM, "wait", "--bind", reader, "--tags", "1", "--rate", "10", "--duration", "30"});
     ASSERT_TRUE(sim.waitForLine("ready", 10s));
-    auto tool = cli({"dial", "--reader", "127.0.0.1", "--json", "--duration", "30", "--mqtt",
+    auto tool = cli({"dial", "--reader", reader, "--json", "--duration", "30", "--mqtt",
                      mqttUrl(port), "--mqtt-site", "lab", "--mqtt-commands"});
     EXPECT_TRUE(subscriptionsReach(sys, 3, 5s));
     // The retained call comes with the subscription and is refused.

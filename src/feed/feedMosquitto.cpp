@@ -74,6 +74,18 @@ mosquitto* FeedMqttClient::Shared::make(std::string* problem) {
     mosquitto_publish_callback_set(m, [](mosquitto*, void* self, int mid) {
         static_cast<Shared*>(self)->delivered.insert(mid);
     });
+    if (!options.commandTopic.empty()) {
+        mosquitto_message_callback_set(m, [](mosquitto*, void* self, const mosquitto_message* msg) {
+            const FeedMqttOptions& o = static_cast<Shared*>(self)->options;
+            if (msg->topic && o.commandTopic == msg->topic && o.onCommand)
+                o.onCommand(msg->payload, size_t(msg->payloadlen), msg->retain);
+        });
+        mosquitto_subscribe_callback_set(
+            m, [](mosquitto*, void* self, int, int count, const int* granted) {
+                const FeedMqttOptions& o = static_cast<Shared*>(self)->options;
+                if (o.onSubscribed) o.onSubscribed(count > 0 && granted[0] <= 2);
+            });
+    }
     int rc = MOSQ_ERR_SUCCESS;
     if (!options.user.empty())
         rc = mosquitto_username_pw_set(
@@ -118,6 +130,14 @@ bool FeedMqttClient::Shared::connect(mosquitto* m, std::string* problem) {
     if (connack != 0) {
         *problem = mosquitto_connack_string(connack);
         return false;
+    }
+    // A clean session: the subscription is made again on every connection.
+    if (!options.commandTopic.empty()) {
+        const int src = mosquitto_subscribe(m, nullptr, options.commandTopic.c_str(), 1);
+        if (src != MOSQ_ERR_SUCCESS) {
+            *problem = errorText(src);
+            return false;
+        }
     }
     return true;
 }

@@ -6,7 +6,9 @@ FeedReader::FeedReader(FeedPublisher& owner, const std::string& site, const std:
     : owner_(owner),
       stateTopic_(feedReaderTopic(site, name, "state")),
       eventsTopic_(feedReaderTopic(site, name, "events")),
-      tagsTopic_(feedReaderTopic(site, name, "tags")) {}
+      tagsTopic_(feedReaderTopic(site, name, "tags")),
+      commandTopic_(feedReaderTopic(site, name, "cmd")),
+      resultTopic_(feedReaderTopic(site, name, "cmd/result")) {}
 
 void FeedReader::report(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
                         const uint8_t* extra, int extraLen, const TagTime& time) {
@@ -26,6 +28,10 @@ void FeedReader::state(const FeedReaderState& s) {
 
 void FeedReader::event(const nlohmann::json& e) {
     owner_.push(FeedMessage{eventsTopic_, feedEventPayload(e), 1, false, FeedClock::now()});
+}
+
+void FeedReader::commandResult(std::string payload) {
+    owner_.push(FeedMessage{resultTopic_, std::move(payload), 1, false, FeedClock::now()});
 }
 
 FeedPublisher::FeedPublisher(std::string site, int tagsQos, FeedLimits limits)

@@ -29,13 +29,17 @@ class FeedReader {
     void state(const FeedReaderState& s);
     // One event object of the event lines, QoS 1.
     void event(const nlohmann::json& e);
+    // Where the broker's commands for this reader come, and their results go
+    // (QoS 1, from any thread).
+    const std::string& commandTopic() const { return commandTopic_; }
+    void commandResult(std::string payload);
 
   private:
     friend class FeedPublisher;
     FeedReader(FeedPublisher& owner, const std::string& site, const std::string& name);
 
     FeedPublisher& owner_;
-    const std::string stateTopic_, eventsTopic_, tagsTopic_;
+    const std::string stateTopic_, eventsTopic_, tagsTopic_, commandTopic_, resultTopic_;
     std::mutex lock_;  // the second's reports
     std::vector<FeedReport> batch_;
     uint64_t batchDropped_ = 0;

@@ -1,5 +1,5 @@
-// The broker's topic tree: harlowen/<site>/<reader>/state|events|tags and
-// harlowen/<site>/tool/state. A site or reader name is outside text (a
+// The broker's topic tree: harlowen/<site>/<reader>/state|events|tags (and
+// cmd, cmd/result) and harlowen/<site>/tool/state. A site or reader name is outside text (a
 // device name off the command line, an address); it becomes one topic level.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "feedCommands.h"
 #include "feedPublisher.h"
 
 TEST(FeedThreads, EveryReportIsPublishedOnceOrCountedAsDropped) {
@@ -53,4 +54,45 @@ TEST(FeedThreads, EveryReportIsPublishedOnceOrCountedAsDropped) {
     ticking = false;
     client.join();
     EXPECT_EQ(published + long(p.status().dropped), REPORTS);
+}
+
+TEST(FeedThreads, EveryCommandFromTheBrokerIsAnsweredOnceWhileTheLoopTakesThem) {
+    FeedPublisher p("site", 0);
+    FeedReader& r = p.reader("dev001", "");
+    FeedCommands commands(r, 4);
+    constexpr int COMMANDS = 3000;
+    std::atomic<bool> sending{true};
+
+    // The broker client's thread: commands, each with its id, some malformed.
+    std::thread client([&] {
+        for (int i = 0; i < COMMANDS; ++i) {
+            const std::string s = i % 3 == 0 ? R"({"cmd":"ring","id":)" + std::to_string(i) + "}"
+                                             : R"({"cmd":"stop","id":)" + std::to_string(i) + "}";
+            commands.received(s.data(), s.size(), false);
+        }
+        sending = false;
+    });
+    // The tool's loop.
+    std::vector<FeedCommandDecision> taken;
+    std::vector<int> answered(COMMANDS, 0);
+    const auto collect = [&] {
+        FeedMessage m;
+        while (p.take(&m, FeedClock::now())) {
+            if (m.retain) continue;
+            const nlohmann::json j = nlohmann::json::parse(m.payload);
+            ++answered[j["id"].get<int>()];
+        }
+    };
+    for (bool more = true; more;) {
+        more = sending;
+        commands.take(taken);
+        for (const FeedCommandDecision& d : taken) commands.answer(d.id, "");
+        collect();
+        std::this_thread::yield();
+    }
+    client.join();
+    commands.take(taken);
+    for (const FeedCommandDecision& d : taken) commands.answer(d.id, "");
+    collect();
+    for (int i = 0; i < COMMANDS; ++i) EXPECT_EQ(answered[i], 1) << i;
 }

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "tagFind.h"
+#include "textCode.h"
 
 namespace {
 
@@ -83,6 +84,33 @@ CliCommand cliParseCommand(const std::string& line) {
         if (c.text.empty()) c.refusal = pageRefusal("请输入文件名");
     } else {
         c.verb = CliVerb::Unknown;
+    }
+    return c;
+}
+
+// The broker's texts are cut nowhere: the parser refuses what the page would cut.
+static_assert(FEED_COMMAND_TEXT_MAX == PAGE_SMS_TEXT_MAX, "the page's longest short message");
+
+CliCommand cliCommandFromFeed(const FeedCommand& f) {
+    CliCommand c;
+    const std::string sub = std::to_string(f.substation), tag = std::to_string(f.tagId);
+    switch (f.verb) {
+        case FeedCommandVerb::Call: {
+            c.verb = CliVerb::Call;
+            bool green, red, buzzer;
+            checksOfMode(std::to_string(f.mode), &green, &red, &buzzer);
+            c.refusal = pageCheckCall(tag.c_str(), sub.c_str(), green, red, buzzer, &c.call);
+            break;
+        }
+        case FeedCommandVerb::Stop:
+            c.verb = CliVerb::Stop;
+            break;
+        case FeedCommandVerb::Sms:
+            c.verb = CliVerb::Sms;
+            c.text = textFromUtf8(f.text);
+            c.refusal =
+                pageCheckSms(tag.c_str(), sub.c_str(), std::to_string(f.number).c_str(), &c.sms);
+            break;
     }
     return c;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "feedCommand.h"
 #include "pageRules.h"
 
 enum class CliVerb { None, NextPage, PrevPage, Call, Stop, Sms, Find, Export, Help, Quit, Unknown };
@@ -23,3 +24,8 @@ struct CliCommand {
 // "stop", "sms SUB TAG NO TEXT...", "find TAG" / "find SUB TAG" (decimal),
 // "export FILE" (the rest of the line), "help" / "h" / "?", "quit" / "q".
 CliCommand cliParseCommand(const std::string& line);
+
+// A command from the broker, accepted by its parser, as the line that says
+// the same would be read: through the page's rules again, its text (UTF-8)
+// in the program's code page.
+CliCommand cliCommandFromFeed(const FeedCommand& f);

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
+
+#include "feedCommand.h"
 
 struct NetReportSink;
 
@@ -21,6 +24,14 @@ class CliEventFeed {
     virtual bool tell() = 0;
     // The live view's line on the broker.
     virtual std::string statusLine() = 0;
+    // --mqtt-commands: the commands from the broker that wait for the loop,
+    // oldest first (out is replaced; none without the option).
+    virtual void commands(std::vector<FeedCommandDecision>& out) { out.clear(); }
+    // The result of one of them: reason empty when it was carried out.
+    virtual void commandDone(const nlohmann::json& id, const std::string& reason) {
+        (void)id;
+        (void)reason;
+    }
     // The link is closed: the reader's last state and the tool's offline are
     // handed on within a bound, and what never reached the broker is told.
     virtual void finish() = 0;

@@ -20,6 +20,7 @@ struct CliFeedArgs {
     std::string passwordFile;
     std::string site;
     int qos = 0;
+    bool commands = false;  // --mqtt-commands: take call, stop and sms from the broker
 };
 
 // The password's other source than --mqtt-password-file.

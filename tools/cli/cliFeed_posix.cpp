@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "cliFeed.h"
+#include "feedCommands.h"
 #include "feedMosquitto.h"
 #include "feedPublisher.h"
 #include "netReports.h"
@@ -72,12 +73,13 @@ std::string hostName() {
 class CliFeedMqtt final : public CliEventFeed {
   public:
     CliFeedMqtt(std::shared_ptr<FeedPublisher> publisher, FeedMqttOptions options,
-                const CliFeedReader& reader)
+                const CliFeedReader& reader, bool commands)
         : publisher_(publisher),
           reader_(publisher->reader(reader.name, tagTimeText(tagClockNow()))),
+          commands_(commands ? std::make_shared<FeedCommands>(reader_) : nullptr),
           address_(reader.address),
           broker_(feedUrlText(options.url)),
-          client_(publisher, std::move(options)) {
+          client_(publisher, withCommands(std::move(options))) {
         reportReader = &reader_;
         client_.start();
         line_ = makeLine();
@@ -102,6 +104,11 @@ class CliFeedMqtt final : public CliEventFeed {
     bool tell() override {
         const std::string text = feedNotice(told_, publisher_->status(), broker_);
         if (!text.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
+        const int granted = subscription_->load();
+        if (granted == 0 && toldGranted_ != 0)
+            std::fprintf(stderr, "%s: the broker %s refused the subscription to %s; no commands\n",
+                         PROGRAM, broker_.c_str(), textUtf8Escaped(reader_.commandTopic()).c_str());
+        toldGranted_ = granted;
         std::string line = makeLine();
         if (line == line_) return false;
         line_ = std::move(line);
@@ -109,6 +116,17 @@ class CliFeedMqtt final : public CliEventFeed {
     }
 
     std::string statusLine() override { return line_; }
+
+    void commands(std::vector<FeedCommandDecision>& out) override {
+        if (commands_)
+            commands_->take(out);
+        else
+            out.clear();
+    }
+
+    void commandDone(const nlohmann::json& id, const std::string& reason) override {
+        if (commands_) commands_->answer(id, reason);
+    }
 
     void finish() override {
         if (finished_) return;
@@ -125,16 +143,33 @@ class CliFeedMqtt final : public CliEventFeed {
     }
 
   private:
+    // The client hands the cmd topic's messages to commands_ on its own
+    // thread; what it holds outlives this object if the thread is left behind.
+    FeedMqttOptions withCommands(FeedMqttOptions options) {
+        if (!commands_) return options;
+        options.commandTopic = reader_.commandTopic();
+        options.onCommand = [c = commands_](const void* payload, size_t size, bool retained) {
+            c->received(payload, size, retained);
+        };
+        options.onSubscribed = [s = subscription_](bool granted) { *s = granted ? 1 : 0; };
+        return options;
+    }
+
     std::string makeLine() {
         const FeedStatus s = publisher_->status();
         std::string line = "MQTT " + broker_ + (s.up ? "  已连接" : "  未连接，正在重连");
         if (!s.up && !s.problem.empty()) line += "（" + s.problem + "）";
         if (s.dropped != 0) line += "  已丢弃 " + std::to_string(s.dropped) + " 条消息";
+        if (commands_) line += subscription_->load() == 0 ? "  命令订阅被拒绝" : "  接收命令";
         return line;
     }
 
     std::shared_ptr<FeedPublisher> publisher_;
     FeedReader& reader_;
+    std::shared_ptr<FeedCommands> commands_;  // null without --mqtt-commands
+    // The broker's answer to the subscription: -1 none yet, 0 refused, 1 granted.
+    std::shared_ptr<std::atomic<int>> subscription_ = std::make_shared<std::atomic<int>>(-1);
+    int toldGranted_ = -1;
     std::function<std::string()> address_;
     const std::string broker_;
     FeedMqttClient client_;
@@ -164,6 +199,9 @@ void cliAddFeedOptions(CLI::App& app, CliFeedArgs& a) {
                    "the site level of the topics (default: this computer's host name)");
     app.add_option("--mqtt-qos", a.qos, "QoS of the tags topic (default 0)")
         ->check(CLI::Range(0, 2));
+    app.add_flag("--mqtt-commands", a.commands,
+                 "take call, stop and sms as JSON from harlowen/SITE/READER/cmd (QoS 1), each "
+                 "answered on .../cmd/result; off without it");
     // After the commands' own help, which the caller set first.
     app.footer(app.get_footer() + "\n\n" +
                "Broker feed: harlowen/SITE/READER/state (retained), .../events (QoS 1), "
@@ -175,14 +213,26 @@ void cliAddFeedOptions(CLI::App& app, CliFeedArgs& a) {
                std::to_string(limits.reportsPerSecond) +
                " reports a second go into one tags message. While the broker is away the tool "
                "reconnects (1 s, doubling to 30 s), keeps the newest messages and counts the "
-               "dropped ones.");
+               "dropped ones.\n\n"
+               "Commands (--mqtt-commands), one JSON object a message, at most " +
+               std::to_string(FEED_COMMAND_BYTES_MAX) +
+               " bytes, as the commands above:\n"
+               "  {\"cmd\":\"call\",\"substation\":0,\"tag\":1234,\"mode\":1,\"id\":7}\n"
+               "  {\"cmd\":\"stop\"}\n"
+               "  {\"cmd\":\"sms\",\"substation\":0,\"tag\":1234,\"number\":12,\"text\":\"...\"}\n"
+               "answered with {\"id\":...,\"ok\":true|false,\"reason\":\"...\"}; a refused one "
+               "(not JSON, unknown cmd or field, a number out of range, text not UTF-8 or beyond "
+               "GBK or " +
+               std::to_string(FEED_COMMAND_TEXT_MAX) +
+               " bytes, retained, reader not logged in) changes nothing. The reader's own answer "
+               "comes on .../events (callAnswer, smsAnswer).");
 }
 
 std::unique_ptr<CliEventFeed> cliFeedStart(const CliFeedArgs& a, const CliFeedReader& reader,
                                            int* exitCode) {
     *exitCode = 0;
     const bool asked = !a.url.empty() || !a.cafile.empty() || !a.user.empty() ||
-                       !a.passwordFile.empty() || !a.site.empty();
+                       !a.passwordFile.empty() || !a.site.empty() || a.commands;
     if (a.url.empty()) {
         if (asked) *exitCode = toolUsageError(PROGRAM, "the --mqtt-* options need --mqtt URL");
         return nullptr;
@@ -224,5 +274,6 @@ std::unique_ptr<CliEventFeed> cliFeedStart(const CliFeedArgs& a, const CliFeedRe
     }
     auto publisher = std::make_shared<FeedPublisher>(site, a.qos);
     return std::make_unique<CliFeedMqtt>(publisher, std::move(options),
-                                         CliFeedReader{textToUtf8(reader.name), reader.address});
+                                         CliFeedReader{textToUtf8(reader.name), reader.address},
+                                         a.commands);
 }

@@ -6,8 +6,8 @@
 void cliAddFeedOptions(CLI::App& app, CliFeedArgs&) {
     // After the commands' own help, which the caller set first.
     app.footer(app.get_footer() + "\n\n" +
-               "The feed to an MQTT broker (--mqtt) is in the Linux build only; this Windows build "
-               "leaves it out.");
+               "The feed to an MQTT broker and its commands (--mqtt, --mqtt-commands) are in the "
+               "Linux build only; this Windows build leaves them out.");
 }
 
 std::unique_ptr<CliEventFeed> cliFeedStart(const CliFeedArgs&, const CliFeedReader&, int*) {

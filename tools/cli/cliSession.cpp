@@ -274,6 +274,16 @@ bool execute(const CliOptions& o, const CliCommand& c, TestSession& session) {
     return true;
 }
 
+// A command from the broker: carried out as the line that says the same, or
+// the reason it is not (ASCII, for the result).
+std::string executeRemote(const CliOptions& o, const FeedCommand& f, TestSession& session) {
+    if (!netLoggedIn()) return "reader not logged in";
+    const CliCommand c = cliCommandFromFeed(f);
+    if (c.refusal.refused()) return "refused by the control page's rules";
+    execute(o, c, session);
+    return {};
+}
+
 }  // namespace
 
 int cliRun(const CliOptions& o) {
@@ -298,6 +308,7 @@ int cliRun(const CliOptions& o) {
     // Kept from one tick to the next, so a table a second allocates nothing.
     std::vector<TagRow> rows;
     std::string tickLine;
+    std::vector<FeedCommandDecision> remote;
     bool running = true;
     if (!o.json) renderPage(o, answers.last());
 
@@ -316,6 +327,13 @@ int cliRun(const CliOptions& o) {
             running = execute(o, cliParseCommand(line), session);
             redraw = true;
             if (!running) break;
+        }
+        if (running && o.feed) {
+            o.feed->commands(remote);
+            for (const FeedCommandDecision& d : remote) {
+                o.feed->commandDone(d.id, executeRemote(o, d.command, session));
+                redraw = true;
+            }
         }
 
         if (now >= nextTick) {

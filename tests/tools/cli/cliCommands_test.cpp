@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cliCommands.h"
+#include "textCode.h"
 
 TEST(CliCommands, ParsesAndChecksWithThePageRules) {
     struct {
@@ -65,4 +66,39 @@ TEST(CliCommands, FindAndExportArguments) {
         EXPECT_EQ(c.findSubstation, f.substation) << f.line;
     }
     EXPECT_EQ(cliParseCommand("export  my tags.csv \r").text, "my tags.csv");
+}
+
+TEST(CliCommands, ABrokersCommandIsTheLineThatSaysTheSameAndKeepsThePagesBounds) {
+    for (int mode = 0; mode <= FEED_COMMAND_MODE_MAX; ++mode) {
+        FeedCommand f;
+        f.verb = FeedCommandVerb::Call;
+        f.substation = FEED_COMMAND_SUBSTATION_MAX;
+        f.tagId = 4294967295u;
+        f.mode = mode;
+        const CliCommand c = cliCommandFromFeed(f);
+        const CliCommand typed = cliParseCommand("call 33 4294967295 " + std::to_string(mode));
+        EXPECT_EQ(c.verb, CliVerb::Call);
+        EXPECT_EQ(c.refusal.text, nullptr) << mode;
+        EXPECT_EQ(c.call.lightMode, typed.call.lightMode) << mode;
+        EXPECT_EQ(c.call.substation, 33);
+        EXPECT_EQ(c.call.tagId, 4294967295u);
+    }
+    FeedCommand sms;
+    sms.verb = FeedCommandVerb::Sms;
+    sms.substation = 2;
+    sms.tagId = 513;
+    sms.number = FEED_COMMAND_NUMBER_MAX;
+    sms.text = "\xE4\xBD\xA0 ok";
+    const CliCommand c = cliCommandFromFeed(sms);
+    EXPECT_EQ(c.verb, CliVerb::Sms);
+    EXPECT_EQ(c.refusal.text, nullptr);
+    EXPECT_EQ(c.sms.msgNo, FEED_COMMAND_NUMBER_MAX);
+    EXPECT_EQ(c.text, textFromUtf8(sms.text));
+    // One past the parser's bounds is past the page's too: the two never drift.
+    sms.number = FEED_COMMAND_NUMBER_MAX + 1;
+    EXPECT_STREQ(cliCommandFromFeed(sms).refusal.text, "短信编号不能大于40000");
+    sms.substation = FEED_COMMAND_SUBSTATION_MAX + 1;
+    EXPECT_STREQ(cliCommandFromFeed(sms).refusal.text, "分站号不能大于33");
+    FeedCommand stop;
+    EXPECT_EQ(cliCommandFromFeed(stop).verb, CliVerb::Stop);
 }

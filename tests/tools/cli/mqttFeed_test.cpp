@@ -102,13 +102,15 @@ struct Message {
     bool retain;
 };
 
-// Subscribed to harlowen/# at QoS 1 once constructed (the broker may still be
-// starting: connecting is tried again within the bound).
+// Subscribed to harlowen/# (or filter) at QoS 1 once constructed (the broker
+// may still be starting: connecting is tried again within the bound).
 class Subscriber {
   public:
     // A session of that id outlives the connection (and a persistent
     // broker's restart); without one it ends with it.
-    explicit Subscriber(int port, const char* sessionId = nullptr) {
+    explicit Subscriber(int port, const char* sessionId = nullptr,
+                        const char* filter = "harlowen/#")
+        : filter_(filter) {
         mosquitto_lib_init();
         m_ = mosquitto_new(sessionId, sessionId == nullptr, this);
         mosquitto_subscribe_callback_set(m_, [](mosquitto*, void* self, int, int, const int*) {
@@ -117,8 +119,9 @@ class Subscriber {
             s->subscribed_ = true;
             s->changed_.notify_all();
         });
-        mosquitto_connect_callback_set(m_, [](mosquitto* m, void*, int rc) {
-            if (rc == 0) mosquitto_subscribe(m, nullptr, "harlowen/#", 1);
+        mosquitto_connect_callback_set(m_, [](mosquitto* m, void* self, int rc) {
+            if (rc == 0)
+                mosquitto_subscribe(m, nullptr, static_cast<Subscriber*>(self)->filter_.c_str(), 1);
         });
         mosquitto_message_callback_set(
             m_, [](mosquitto*, void* self, const mosquitto_message* msg) {
@@ -177,8 +180,14 @@ class Subscriber {
         std::lock_guard<std::mutex> g(lock_);
         return messages_;
     }
+    // At QoS 1, as a site's platform would send a command.
+    bool publish(const std::string& topic, const std::string& payload, bool retain = false) {
+        return mosquitto_publish(m_, nullptr, topic.c_str(), int(payload.size()), payload.data(), 1,
+                                 retain) == MOSQ_ERR_SUCCESS;
+    }
 
   private:
+    const std::string filter_;
     mosquitto* m_;
     std::mutex lock_;
     std::condition_variable changed_;
@@ -484,4 +493,179 @@ TEST(MqttFeed, MqttsChecksTheBrokerWithTheGivenCa) {
     EXPECT_TRUE(other->waitForLine("not reachable", 10s));
     EXPECT_FALSE(sub.waitFor(
         "harlowen/untrusted/tool/state", [](const Message&) { return true; }, 1s));
+}
+
+namespace {
+
+// The result that echoes id, waiting at most bound.
+json resultFor(Subscriber& sub, const std::string& topic, const json& id,
+               std::chrono::milliseconds bound) {
+    Message m;
+    if (!sub.waitFor(
+            topic, [&](const Message& msg) { return payloadJson(msg).value("id", json()) == id; },
+            bound, &m))
+        return json();
+    return payloadJson(m);
+}
+
+// The broker's own count of subscriptions (it tells it every second with
+// sys_interval 1) reaches n, waiting at most bound.
+bool subscriptionsReach(Subscriber& sys, int n, std::chrono::milliseconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    do {
+        const std::vector<Message> all = sys.messages();
+        if (!all.empty() && all.back().payload == std::to_string(n)) return true;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+bool anyLineHas(const SpawnedProgram& p, const std::string& part) {
+    for (const std::string& line : p.lines())
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(MqttFeed, CommandsFromTheBrokerReachTheReaderAndEachIsAnsweredTheMalformedChangingNothing) {
+    ScratchDir dir("harlowen-mqtt-cmd");
+    const int port = freePort();
+    Broker broker(dir.path, anonymousListener(port));
+    Subscriber sub(port);
+    ASSERT_TRUE(sub.ready());
+    const std::string udp = std::to_string(freePort());
+    const std::string cmd = "harlowen/c/gate%2B1/cmd", result = cmd + "/result";
+    auto tool = cli({"listen", "--port", udp, "--name", "gate+1", "--json", "--duration", "60",
+                     "--mqtt", mqttUrl(port), "--mqtt-site", "c", "--mqtt-commands"});
+    // Subscribed before the tool's first publication.
+    ASSERT_TRUE(sub.waitFor(
+        "harlowen/c/tool/state", [](const Message& m) { return payloadIs(m, "online"); }, 10s));
+
+    // No reader yet: refused, and not kept for later.
+    ASSERT_TRUE(
+        sub.publish(cmd, R"({"cmd":"call","substation":0,"tag":3003,"mode":1,"id":"early"})"));
+    EXPECT_EQ(resultFor(sub, result, "early", 10s),
+              json({{"id", "early"}, {"ok", false}, {"reason", "reader not logged in"}}));
+
+    SpawnedProgram sim({READERSIM, "connect", "--platform", "127.0.0.1:" + udp, "--name", "gate+1",
+                        "--tags", "2", "--rate", "10", "--duration", "50"});
+    ASSERT_TRUE(sim.waitForLine("ready", 10s));
+    ASSERT_FALSE(nextEvent(*tool, "login", 15s).is_null());
+
+    // Each malformed kind is answered with its reason; none reaches the reader.
+    const std::vector<std::pair<std::string, std::string>> malformed = {
+        {R"({"cmd":"call","substation":0,"tag":2002,"mode":6,"id":1})", "mode must"},
+        {R"({"cmd":"call","substation":34,"tag":2002,"mode":1,"id":2})", "substation must"},
+        {R"({"cmd":"call","substation":0,"tag":4294967296,"mode":1,"id":3})", "tag must"},
+        {R"({"cmd":"ring","tag":2002,"id":4})", "cmd must"},
+        {R"({"cmd":"call","substation":0,"tag":2002,"mode":1,"light":1,"id":5})", "unknown field"},
+        {R"({"cmd":"sms","substation":0,"tag":2002,"number":1,"text":"\u0e01","id":6})", "U+0E01"},
+        {R"({"cmd":"sms","substation":0,"tag":2002,"number":1,"text":")" + std::string(110, 'x') +
+             R"(","id":7})",
+         "longer than 109"},
+    };
+    for (const auto& m : malformed) {
+        ASSERT_TRUE(sub.publish(cmd, m.first));
+        const json id = json::parse(m.first)["id"];
+        const json r = resultFor(sub, result, id, 10s);
+        EXPECT_EQ(r.value("ok", true), false) << m.first;
+        EXPECT_NE(r.value("reason", "").find(m.second), std::string::npos) << r.dump();
+    }
+    // Without an id to echo: not UTF-8, not JSON, far too long.
+    for (const std::string& bad :
+         {std::string("{\"cmd\":\"call\",\"tag\":\"\xFF\"}"), std::string("call 0 2002 1"),
+          R"({"cmd":"call","substation":0,"tag":2002,"mode":1,"pad":")" + std::string(100000, ' ') +
+              "\"}"})
+        ASSERT_TRUE(sub.publish(cmd, bad));
+    for (const char* reason : {"not UTF-8", "not a JSON object", "longer than 2048"})
+        EXPECT_TRUE(sub.waitFor(
+            result, [&](const Message& m) { return m.payload.find(reason) != std::string::npos; },
+            10s))
+            << reason;
+
+    // A call: the reader gets the call frame, the result says so, the reader's
+    // answer comes on events.
+    ASSERT_TRUE(sub.publish(cmd, R"({"cmd":"call","substation":0,"tag":1001,"mode":3,"id":"c1"})"));
+    EXPECT_TRUE(sim.waitForLine("call substation=0 tag=1001 mode=3 length=5", 10s));
+    EXPECT_EQ(resultFor(sub, result, "c1", 10s),
+              json({{"id", "c1"}, {"ok", true}, {"reason", ""}}));
+    EXPECT_TRUE(sub.waitFor(
+        "harlowen/c/gate%2B1/events",
+        [](const Message& m) { return payloadJson(m).value("event", "") == "callAnswer"; }, 10s));
+    // A short message in the reader's code page, then the call ended.
+    ASSERT_TRUE(sub.publish(
+        cmd,
+        "{\"cmd\":\"sms\",\"substation\":0,\"tag\":1001,\"number\":12,\"text\":\"\xE4\xBD\xA0"
+        "\xE5\xA5\xBD\",\"id\":9}"));
+    EXPECT_TRUE(sim.waitForLine("text=\"\\xC4\\xE3\\xBA\\xC3\"", 10s));
+    EXPECT_EQ(resultFor(sub, result, 9, 10s), json({{"id", 9}, {"ok", true}, {"reason", ""}}));
+    ASSERT_TRUE(sub.publish(cmd, R"({"cmd":"stop","id":10})"));
+    EXPECT_TRUE(sim.waitForLine("call substation=0 tag=1001 mode=255 length=1", 10s));
+    EXPECT_EQ(resultFor(sub, result, 10, 10s).value("ok", false), true);
+
+    EXPECT_FALSE(anyLineHas(sim, "tag=2002")) << "a malformed command reached the reader";
+    EXPECT_FALSE(anyLineHas(sim, "tag=3003")) << "a refused command was kept";
+    EXPECT_TRUE(anyLineHas(sim, "sms substation=0 tag=1001 no=12 "));
+    // The link never noticed any of it.
+    for (const std::string& line : tool->lines())
+        EXPECT_EQ(line.find("\"logout\""), std::string::npos) << line;
+}
+
+TEST(MqttFeed, WithoutMqttCommandsNothingIsTakenAndARetainedCommandIsNeverCarriedOut) {
+    ScratchDir dir("harlowen-mqtt-nocmd");
+    const int port = freePort();
+    Broker broker(dir.path, "sys_interval 1\n" + anonymousListener(port));
+    Subscriber sub(port);
+    ASSERT_TRUE(sub.ready());
+    // Its own subscription and sub's.
+    Subscriber sys(port, nullptr, "$SYS/broker/subscriptions/count");
+    ASSERT_TRUE(subscriptionsReach(sys, 2, 5s));
+    // The reader always listens on port 4099: an address of this test's own.
+    const std::string reader = "127.0.0.7";
+    const std::string base = "harlowen/lab/" + reader + "/";
+    const auto loggedIn = [&] {
+        return sub.waitFor(
+            base + "state", [](const Message& m) { return payloadJson(m)["state"] == "in"; }, 15s);
+    };
+    {
+        SpawnedProgram sim({READERSIM, "wait", "--bind", reader, "--tags", "1", "--rate", "10",
+                            "--duration", "30"});
+        ASSERT_TRUE(sim.waitForLine("ready", 10s));
+        auto tool = cli({"dial", "--reader", reader, "--json", "--duration", "30", "--mqtt",
+                         mqttUrl(port), "--mqtt-site", "lab"});
+        ASSERT_TRUE(loggedIn());
+        // Left on the topic, as a platform's mistake would leave it.
+        ASSERT_TRUE(sub.publish(
+            base + "cmd", R"({"cmd":"call","substation":0,"tag":4004,"mode":1,"id":1})", true));
+        ASSERT_TRUE(
+            sub.publish(base + "cmd", R"({"cmd":"call","substation":0,"tag":4004,"mode":1})"));
+        // Two ticks of the tool, then the same again with the option.
+        ASSERT_FALSE(nextEvent(*tool, "tick", 3s).is_null());
+        ASSERT_FALSE(nextEvent(*tool, "tick", 3s).is_null());
+        sim.drain(200ms);
+        EXPECT_FALSE(anyLineHas(sim, "call ")) << "a command was taken without --mqtt-commands";
+        EXPECT_TRUE(subscriptionsReach(sys, 2, 0ms)) << "the tool subscribed";
+        EXPECT_FALSE(sub.waitFor(
+            base + "cmd/result", [](const Message&) { return true; }, 0ms));
+        tool->stop();
+    }
+    SpawnedProgram sim(
+        {READERSIM, "wait", "--bind", reader, "--tags", "1", "--rate", "10", "--duration", "30"});
+    ASSERT_TRUE(sim.waitForLine("ready", 10s));
+    auto tool = cli({"dial", "--reader", reader, "--json", "--duration", "30", "--mqtt",
+                     mqttUrl(port), "--mqtt-site", "lab", "--mqtt-commands"});
+    EXPECT_TRUE(subscriptionsReach(sys, 3, 5s));
+    // The retained call comes with the subscription and is refused.
+    EXPECT_EQ(resultFor(sub, base + "cmd/result", 1, 10s).value("reason", ""),
+              "retained commands are not carried out");
+    ASSERT_TRUE(sub.waitFor(
+        base + "state",
+        [](const Message& m) { return !m.retain && payloadJson(m)["state"] == "in"; }, 15s));
+    ASSERT_TRUE(
+        sub.publish(base + "cmd", R"({"cmd":"call","substation":1,"tag":5005,"mode":0,"id":2})"));
+    EXPECT_TRUE(sim.waitForLine("call substation=1 tag=5005 mode=0 length=5", 10s));
+    EXPECT_EQ(resultFor(sub, base + "cmd/result", 2, 10s).value("ok", false), true);
+    EXPECT_FALSE(anyLineHas(sim, "tag=4004"));
+    sub.publish(base + "cmd", "", true);  // the retained one cleared
 }

@@ -222,4 +222,44 @@ TEST(SiteReportBrowser, ThePageDrawsEveryPlotWithoutAnErrorAndShowsTheJsonVerdic
     fs::remove_all(dir);
 }
 
+// What the command refuses: a file that is no record, a plot library that is
+// not there, a page it may not write; each with its exit code and the name.
+TEST(SiteReportBrowser, TheCommandRefusesWithItsExitCodes) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("siteReportCli-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    const fs::path record = dir / "r.sqlite", text = dir / "readers.csv";
+    writeRecord(record);
+    std::ofstream(text) << "name,label,password\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string said;
+    } cases[] = {
+        {{text.string()}, 2, text.string() + ": not a site record"},
+        {{record.string(), "--run", "7"}, 2, ": holds no run 7"},
+        {{record.string(), "--plot-library", (dir / "none.js").string()},
+         2,
+         "cannot read the plot library"},
+        {{record.string(), "--html", (dir / "folder").string()}, 9, "folder"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {HARLOWEN_CLI, "site", "report"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SpawnedProgram cli(argv);
+        std::string out, err;
+        EXPECT_EQ(cli.finish(std::chrono::seconds(60), &out, &err), c.exit) << c.said;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    }
+    // Only --json: no page, and no plot library needed.
+    SpawnedProgram cli({HARLOWEN_CLI, "site", "report", record.string(), "--json",
+                        (dir / "v.json").string(), "--plot-library", (dir / "none.js").string()});
+    std::string out, err;
+    EXPECT_EQ(cli.finish(std::chrono::seconds(60), &out, &err), 0) << err;
+    EXPECT_TRUE(fs::exists(dir / "v.json"));
+    EXPECT_FALSE(fs::exists(dir / "r.html"));
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -101,7 +101,8 @@ SiteRecordBatch minuteOf(const Args& a, int m) {
                                     rssi - 3, rssi + 3, 30LL * rssi, t % 50 == 0});
         }
         if ((i + m) % 9 == 0)
-            b.drops.push_back({name, "127.0.0.1:40000", "crc", minute, (i + m) % 5});
+            b.drops.push_back({name, "127.0.0.1:" + std::to_string(40000 + i), "crc", minute,
+                               i % 6 == 5 ? 5 : 1});
         std::string states = "{\"states\":[0,0";
         for (int s = 2; s < 34; ++s) states += ",2";
         if (i % 11 == 4 && m % 10 == 5) states.replace(std::strlen("{\"states\":[0,"), 1, "1");

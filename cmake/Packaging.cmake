@@ -118,7 +118,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "wine64, ${HARLOWEN_CJK_FONT_PACKAGE}")
+  # libjs-d3: the plot library harlowen-cli site report inlines into its page.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "wine64, ${HARLOWEN_CJK_FONT_PACKAGE}, libjs-d3")
   # Under the summary line; CPack indents it.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "harlowen-listen and harlowen-dial (UDP test tools) and sorvanta-cfg
 (serial configuration tool) are Win32 programs that their launchers run

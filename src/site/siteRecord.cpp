@@ -1,12 +1,10 @@
 #include "siteRecord.h"
 
-#include <sqlite3.h>
+#include "siteRecordDb.h"
 
 namespace {
 
-// "HSRC" in the file header marks a site record; the version its schema.
-constexpr int RECORD_APPLICATION_ID = 0x48535243;
-constexpr int RECORD_VERSION = 1;
+using Stmt = SiteStmt;
 
 const char* const SCHEMA = R"(
 CREATE TABLE run (
@@ -65,117 +63,22 @@ CREATE TABLE event (
 );
 )";
 
-// A prepared statement, finalized on every path.
-class Stmt {
-  public:
-    Stmt(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
-    ~Stmt() { sqlite3_finalize(s_); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    bool ok() const { return rc_ == SQLITE_OK; }
-    Stmt& bind(int i, int64_t v) {
-        if (s_) sqlite3_bind_int64(s_, i, v);
-        return *this;
-    }
-    Stmt& bind(int i, const std::string& v) {
-        if (s_) sqlite3_bind_text(s_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    // SQLITE_ROW, SQLITE_DONE or the error.
-    int step() {
-        if (!s_) return rc_;
-        rc_ = sqlite3_step(s_);
-        return rc_;
-    }
-    // Runs a statement that returns no rows, ready to be bound again.
-    bool run() {
-        const int rc = step();
-        if (s_) {
-            sqlite3_reset(s_);
-            sqlite3_clear_bindings(s_);
-        }
-        return rc == SQLITE_DONE;
-    }
-    int64_t i64(int col) const { return sqlite3_column_int64(s_, col); }
-    std::string text(int col) const {
-        const unsigned char* t = sqlite3_column_text(s_, col);
-        return t ? std::string(reinterpret_cast<const char*>(t),
-                               size_t(sqlite3_column_bytes(s_, col)))
-                 : std::string();
-    }
-    bool null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
-
-  private:
-    sqlite3_stmt* s_ = nullptr;
-    int rc_;
-};
-
-int64_t pragmaInt(sqlite3* db, const char* sql, int* rc) {
-    Stmt s(db, sql);
-    *rc = s.step();
-    if (*rc == SQLITE_ROW) {
-        *rc = SQLITE_OK;
-        return s.i64(0);
-    }
-    if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
-    return 0;
-}
-
-// Whether db holds a site record (or, when mayBeNew, nothing yet).
-bool recordCheck(sqlite3* db, const std::string& path, bool mayBeNew, bool deep, bool* isNew,
-                 std::string* error) {
-    int rc = SQLITE_OK;
-    const int64_t app = pragmaInt(db, "PRAGMA application_id", &rc);
-    int64_t tables = 0;
-    if (rc == SQLITE_OK) tables = pragmaInt(db, "SELECT count(*) FROM sqlite_master", &rc);
-    if (rc == SQLITE_NOTADB || (rc == SQLITE_OK && app != RECORD_APPLICATION_ID &&
-                                !(mayBeNew && app == 0 && tables == 0))) {
-        *error = path + ": not a site record";
-        return false;
-    }
-    if (rc != SQLITE_OK) {
-        *error = path + ": damaged (cut short?): " + sqlite3_errstr(rc);
-        return false;
-    }
-    *isNew = app == 0;
-    if (*isNew) return true;
-    if (pragmaInt(db, "PRAGMA user_version", &rc) != RECORD_VERSION || rc != SQLITE_OK) {
-        *error = path + ": a site record of another version";
-        return false;
-    }
-    if (deep) {
-        Stmt s(db, "PRAGMA quick_check");
-        rc = s.step();
-        if (rc != SQLITE_ROW || s.text(0) != "ok") {
-            *error = path + ": damaged (cut short?): " +
-                     (rc == SQLITE_ROW ? s.text(0) : std::string(sqlite3_errstr(rc)));
-            return false;
-        }
-    }
-    return true;
-}
-
-sqlite3* openRead(const std::string& path, std::string* error) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        *error = path + ": cannot open: " + (db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 2000);
-    bool isNew = false;
-    if (!recordCheck(db, path, false, false, &isNew, error)) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
-}
+// Tables added since the first records: made when missing, so an older
+// record given again gains them; a reader finds them absent in an older one.
+const char* const SCHEMA_ADDED = R"(
+CREATE TABLE IF NOT EXISTS kernel_drop_minute (
+  run INTEGER NOT NULL REFERENCES run(id),
+  minute INTEGER NOT NULL,
+  count INTEGER NOT NULL,
+  PRIMARY KEY (run, minute)
+) WITHOUT ROWID;
+)";
 
 // Reads rows of sql (bound to run) into out with take; false naming the file.
 template <class Row, class Take>
 bool readRows(const std::string& path, const char* sql, int64_t run, std::vector<Row>* out,
               Take take, std::string* error) {
-    sqlite3* db = openRead(path, error);
+    sqlite3* db = siteRecordOpenRead(path, false, error);
     if (!db) return false;
     std::vector<Row> rows;
     int rc;
@@ -217,7 +120,7 @@ bool SiteRecord::open(const std::string& path, const Site& site, int64_t startMs
     // A reader of the record (sqlite3 at the engineer's prompt) may hold it a moment.
     sqlite3_busy_timeout(db_, 200);
     bool isNew = false;
-    if (!recordCheck(db_, path, true, true, &isNew, error)) {
+    if (!siteRecordCheck(db_, path, true, true, &isNew, error)) {
         sqlite3_close(db_);
         db_ = nullptr;
         return false;
@@ -227,12 +130,13 @@ bool SiteRecord::open(const std::string& path, const Site& site, int64_t startMs
     bool ok = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", &why);
     if (ok && isNew) {
         ok = exec("BEGIN", &why) && exec(SCHEMA, &why) &&
-             exec(("PRAGMA application_id=" + std::to_string(RECORD_APPLICATION_ID) +
-                   "; PRAGMA user_version=" + std::to_string(RECORD_VERSION))
+             exec(("PRAGMA application_id=" + std::to_string(SITE_RECORD_APPLICATION_ID) +
+                   "; PRAGMA user_version=" + std::to_string(SITE_RECORD_VERSION))
                       .c_str(),
                   &why) &&
              exec("COMMIT", &why);
     }
+    ok = ok && exec(SCHEMA_ADDED, &why);
     if (ok) {
         ok = exec("BEGIN", &why);
         Stmt r(db_, "INSERT INTO run (site, site_file, started_ms) VALUES (?, ?, ?)");
@@ -293,6 +197,11 @@ bool SiteRecord::write(const SiteRecordBatch& b, std::string* error) {
                            .bind(5, d.minute)
                            .bind(6, d.count)
                            .run();
+        Stmt km(db_,
+                "INSERT INTO kernel_drop_minute (run, minute, count) VALUES (?, ?, ?) "
+                "ON CONFLICT DO UPDATE SET count = count + excluded.count");
+        for (const SiteKernelDropMinute& k : b.kernelDrops)
+            ok = ok && km.bind(1, run_).bind(2, k.minute).bind(3, k.count).run();
         Stmt in(db_, "INSERT INTO session (run, reader, address, in_ms) VALUES (?, ?, ?, ?)");
         Stmt out(db_,
                  "UPDATE session SET out_ms = ?, reason = ? WHERE id = (SELECT max(id) FROM "

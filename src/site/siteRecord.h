@@ -41,6 +41,13 @@ struct SiteDropMinute {
     int64_t count = 0;
 };
 
+// Reports the system dropped before the program read them (its receive
+// buffer was full), in one minute.
+struct SiteKernelDropMinute {
+    int64_t minute = 0;
+    int64_t count = 0;
+};
+
 // One login session: in, and out with the reason once it ended.
 struct SiteSession {
     std::string reader;
@@ -65,8 +72,10 @@ struct SiteRecordBatch {
     // session, a logout (outMs, reason; inMs -1) ends the reader's open one.
     std::vector<SiteSession> sessions;
     std::vector<SiteRecordEvent> events;
+    std::vector<SiteKernelDropMinute> kernelDrops;  // counts added to the same minute
     bool empty() const {
-        return tagMinutes.empty() && drops.empty() && sessions.empty() && events.empty();
+        return tagMinutes.empty() && drops.empty() && sessions.empty() && events.empty() &&
+               kernelDrops.empty();
     }
 };
 

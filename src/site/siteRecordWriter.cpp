@@ -75,6 +75,12 @@ void SiteRecordWriter::event(const SiteRecordEvent& e) {
     pending_.rest.events.push_back(e);
 }
 
+void SiteRecordWriter::kernelDropped(int64_t count, int64_t timeMs) {
+    if (failed_.load() || count <= 0) return;
+    std::lock_guard<std::mutex> g(lock_);
+    pending_.kernelDrops[minuteOf(timeMs)] += count;
+}
+
 void SiteRecordWriter::flush() {
     std::unique_lock<std::mutex> g(lock_);
     const uint64_t ticket = ++flushAsked_;
@@ -107,6 +113,8 @@ void SiteRecordWriter::writeOut(Pending& p) {
     for (auto& [key, n] : p.drops)
         b.drops.push_back(SiteDropMinute{std::get<0>(key), std::get<1>(key), std::get<2>(key),
                                          std::get<3>(key), n});
+    for (auto& [minute, n] : p.kernelDrops)
+        b.kernelDrops.push_back(SiteKernelDropMinute{minute, n});
     if (b.empty()) return;
     std::string why;
     if (record_.write(b, &why)) return;

@@ -36,6 +36,9 @@ class SiteRecordWriter {
     void readerIn(const std::string& reader, const std::string& address, int64_t timeMs);
     void readerOut(const std::string& reader, const std::string& reason, int64_t timeMs);
     void event(const SiteRecordEvent& e);
+    // count more reports the system dropped (its receive buffer full), as
+    // the socket told them at timeMs.
+    void kernelDropped(int64_t count, int64_t timeMs);
 
     // Writes what is queued now, on the writer's thread, and waits for it.
     void flush();
@@ -48,7 +51,8 @@ class SiteRecordWriter {
     struct Pending {
         std::map<TagKey, SiteTagMinute> tags;
         std::map<DropKey, int64_t> drops;
-        SiteRecordBatch rest;  // sessions and events, in order
+        std::map<int64_t, int64_t> kernelDrops;  // minute to count
+        SiteRecordBatch rest;                    // sessions and events, in order
     };
     void loop();
     void writeOut(Pending& p);

@@ -304,6 +304,10 @@ layout() {
     dpkg-deb -f "$deb" Depends | grep -q wine64 || { echo "no wine64 in Depends"; return 1; }
     # harlowen-cli --mqtt
     dpkg-deb -f "$deb" Depends | grep -q libmosquitto1 || { echo "no libmosquitto1 in Depends"; return 1; }
+    # harlowen-cli site report inlines Debian's d3 from where the package puts it.
+    dpkg-deb -f "$deb" Depends | grep -q libjs-d3 || { echo "no libjs-d3 in Depends"; return 1; }
+    "$root/usr/bin/harlowen-cli" site report --help | grep -q /usr/share/javascript/d3/d3.min.js ||
+        { echo "site report does not name the plot library's path"; return 1; }
 }
 field_guide() { # in the package's doc folder, as dpkg -L lists it
     local guide=/usr/share/doc/harlowen-tools/field-guide.md.gz
@@ -327,7 +331,7 @@ manuals() { # a page for every command, naming it and its --help's options
     local cli
     cli=$(MANWIDTH=100 man -l "$root/usr/share/man/man1/harlowen-cli.1.gz" 2>/dev/null)
     for want in 'call SUB TAG MODE' 'green and red light and buzzer' 'until stop' 'EXIT STATUS' \
-        'ENVIRONMENT' 'HARLOWEN_PASSWORD' 'FILES'; do
+        'ENVIRONMENT' 'HARLOWEN_PASSWORD' 'FILES' 'SITE REPORT' 'd3.min.js'; do
         grep -q "$want" <<<"$cli" || { echo "man harlowen-cli lacks \"$want\""; rc=1; }
     done
     for p in sorvanta-cli readersim; do

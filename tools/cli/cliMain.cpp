@@ -22,6 +22,7 @@
 
 #ifdef HARLOWEN_SITE
 #include "cliSite.h"
+#include "cliSiteReport.h"
 #endif
 
 namespace {
@@ -175,6 +176,19 @@ int main(int argc, char** argv) {
     CLI::App* sc =
         site->add_subcommand("check", "check a site file and that every password can be read");
     sc->add_option("--site", checkFile, "the site file")->required();
+    CliSiteReportArgs report;
+    CLI::App* sr = site->add_subcommand(
+        "report", "a record's run as its acceptance report: an HTML page and a JSON verdict");
+    sr->add_option("RECORD", report.record, "the site record (SQLite)")->required();
+    sr->add_option("--html", report.htmlFile,
+                   "the report page to write (default: the record's name with .html, unless "
+                   "only --json is given)");
+    sr->add_option("--json", report.jsonFile, "the verdicts as JSON, for scripts");
+    sr->add_option("--run", report.run, "the run of the record to report (default: the last)")
+        ->check(CLI::PositiveNumber);
+    sr->add_option("--plot-library", report.plotLibrary,
+                   std::string("the plot library (d3 version 3) the page inlines (default: ") +
+                       cliSitePlotLibraryDefault() + ")");
 #else
     app.footer("site: not in this build (Linux only)");
 #endif
@@ -187,6 +201,7 @@ int main(int argc, char** argv) {
 #ifdef HARLOWEN_SITE
     if (si->parsed()) return cliSiteInit(init, stdout, stderr);
     if (sc->parsed()) return cliSiteCheck(checkFile, stdout, stderr);
+    if (sr->parsed()) return cliSiteReport(report, stdout, stderr);
 #endif
     return l->parsed() ? runListen(listen, listenOptions) : runDial(dial, dialOptions);
 }

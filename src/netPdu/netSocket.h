@@ -31,11 +31,10 @@ bool netSocketSetRecvBuffer(NetSocket s, int bytes);
 // of it (Linux reports twice what it grants, for its own bookkeeping; halved
 // here). False where the platform cannot tell (Windows grants what is asked).
 bool netSocketRecvBuffer(NetSocket s, int* asked, int* granted);
-// How many datagrams the system dropped on the socket for want of room in its
-// receive buffer, since netSocketOpen. The system tells it with the datagrams
-// that come after a drop, so the count lags until the next one is received.
-// Any thread may ask while another receives. False where the platform cannot
-// tell (Windows) and for a socket netSocketOpen did not make.
+// How many datagrams the system dropped on the socket (for want of room in
+// its receive buffer, mostly) since it was opened, as it counts them now; any
+// thread may ask while another receives. False where the platform cannot
+// tell (Windows) and for no socket.
 bool netSocketKernelDrops(NetSocket s, uint32_t* drops);
 // The bound local address (port 0 until the socket has one).
 bool netSocketLocalAddr(NetSocket s, NetAddr* local);

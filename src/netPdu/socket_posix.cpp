@@ -2,12 +2,15 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#ifdef __linux__
+#include <linux/sock_diag.h>
+#endif
 
 #include "netSocket.h"
 
@@ -23,56 +26,14 @@ sockaddr_in toSockaddr(NetAddr a) {
 
 int fdOf(NetSocket s) { return int(s); }
 
-// What a socket of ours has been told, kept by descriptor so that the receive
-// path stores a count with one relaxed atomic write and another thread reads
-// it without a lock. Descriptors past the table are not watched.
-struct SocketWatch {
-    std::atomic<bool> told{false};  // the system gives this socket its drop count
-    std::atomic<uint32_t> drops{0};
-    std::atomic<int> asked{0};  // the last receive buffer asked for; 0 none
-};
+// The receive buffer last asked for on each descriptor (0: none), for
+// netSocketRecvBuffer; descriptors past the table are not told.
 constexpr int kWatched = 1024;
-SocketWatch watches[kWatched];
+std::atomic<int> askedRecvBuffer[kWatched];
 
-SocketWatch* watchOf(NetSocket s) {
+std::atomic<int>* askedOf(NetSocket s) {
     const int fd = fdOf(s);
-    return fd >= 0 && fd < kWatched ? &watches[fd] : nullptr;
-}
-
-// Room for the one control message asked for: the drop count.
-#ifdef SO_RXQ_OVFL
-constexpr size_t kControlLen = CMSG_SPACE(sizeof(uint32_t));
-#else
-constexpr size_t kControlLen = 1;
-#endif
-
-// One receive that does not wait. A drop count that came with the datagram
-// (the system adds it only once there have been drops) is kept.
-ssize_t receiveNow(int fd, uint8_t* buf, size_t cap, sockaddr_in* sa) {
-    alignas(cmsghdr) unsigned char control[kControlLen];
-    iovec iov{buf, cap};
-    msghdr m{};
-    m.msg_name = sa;
-    m.msg_namelen = sizeof *sa;
-    m.msg_iov = &iov;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    // MSG_TRUNC reports the datagram's real length, so an oversized one is
-    // told as Winsock tells it.
-    const ssize_t r = ::recvmsg(fd, &m, MSG_TRUNC | MSG_DONTWAIT);
-#ifdef SO_RXQ_OVFL
-    if (r >= 0 && m.msg_controllen > 0) {
-        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SO_RXQ_OVFL) continue;
-            if (c->cmsg_len < CMSG_LEN(sizeof(uint32_t))) continue;
-            uint32_t drops;
-            std::memcpy(&drops, CMSG_DATA(c), sizeof drops);
-            if (fd < kWatched) watches[fd].drops.store(drops, std::memory_order_relaxed);
-        }
-    }
-#endif
-    return r;
+    return fd >= 0 && fd < kWatched ? &askedRecvBuffer[fd] : nullptr;
 }
 
 }  // namespace
@@ -82,16 +43,7 @@ void netStartup() {}
 NetSocket netSocketOpen() {
     int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (fd < 0) return NET_NO_SOCKET;
-    if (SocketWatch* w = watchOf(NetSocket(fd))) {
-        bool told = false;
-#ifdef SO_RXQ_OVFL
-        const int on = 1;
-        told = ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on) == 0;
-#endif
-        w->drops.store(0, std::memory_order_relaxed);
-        w->asked.store(0, std::memory_order_relaxed);
-        w->told.store(told);
-    }
+    if (std::atomic<int>* asked = askedOf(NetSocket(fd))) *asked = 0;
     return NetSocket(fd);
 }
 
@@ -107,17 +59,17 @@ bool netSocketSetSendBuffer(NetSocket s, int bytes) {
 
 bool netSocketSetRecvBuffer(NetSocket s, int bytes) {
     if (::setsockopt(fdOf(s), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0) return false;
-    if (SocketWatch* w = watchOf(s)) w->asked.store(bytes);
+    if (std::atomic<int>* asked = askedOf(s)) *asked = bytes;
     return true;
 }
 
 bool netSocketRecvBuffer(NetSocket s, int* asked, int* granted) {
-    SocketWatch* w = watchOf(s);
-    if (!w || w->asked.load() <= 0) return false;
+    std::atomic<int>* a = askedOf(s);
+    if (!a || *a <= 0) return false;
     int bytes = 0;
     socklen_t len = sizeof bytes;
     if (::getsockopt(fdOf(s), SOL_SOCKET, SO_RCVBUF, &bytes, &len) != 0) return false;
-    *asked = w->asked.load();
+    *asked = *a;
 #ifdef __linux__
     bytes /= 2;
 #endif
@@ -126,10 +78,22 @@ bool netSocketRecvBuffer(NetSocket s, int* asked, int* granted) {
 }
 
 bool netSocketKernelDrops(NetSocket s, uint32_t* drops) {
-    SocketWatch* w = watchOf(s);
-    if (!w || !w->told.load()) return false;
-    *drops = w->drops.load(std::memory_order_relaxed);
+#if defined(__linux__) && defined(SO_MEMINFO)
+    // Asked of the socket, not carried by the datagrams (SO_RXQ_OVFL): the
+    // receive stays a plain recvfrom, and the count is current even when
+    // nothing comes after the drops.
+    uint32_t mem[SK_MEMINFO_VARS] = {};
+    socklen_t len = sizeof mem;
+    if (s == NET_NO_SOCKET || ::getsockopt(fdOf(s), SOL_SOCKET, SO_MEMINFO, mem, &len) != 0 ||
+        len < socklen_t((SK_MEMINFO_DROPS + 1) * sizeof mem[0]))
+        return false;
+    *drops = mem[SK_MEMINFO_DROPS];
     return true;
+#else
+    (void)s;
+    (void)drops;
+    return false;
+#endif
 }
 
 bool netSocketLocalAddr(NetSocket s, NetAddr* local) {
@@ -164,14 +128,20 @@ int netSocketSendTo(NetSocket s, const uint8_t* data, size_t n, NetAddr to) {
 int netSocketRecvFrom(NetSocket s, uint8_t* buf, size_t cap, NetAddr* from, int waitMs) {
     *from = NetAddr{};
     sockaddr_in sa{};
+    socklen_t len = sizeof sa;
     // Under load a datagram is usually waiting: try first, wait only if not.
-    ssize_t r = receiveNow(fdOf(s), buf, cap, &sa);
+    // MSG_TRUNC reports the datagram's real length, so an oversized one is
+    // told as Winsock tells it.
+    ssize_t r = ::recvfrom(fdOf(s), buf, cap, MSG_TRUNC | MSG_DONTWAIT,
+                           reinterpret_cast<sockaddr*>(&sa), &len);
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         pollfd p{fdOf(s), POLLIN, 0};
         int ready = ::poll(&p, 1, waitMs);
         if (ready < 0) return errno == EINTR ? NET_RECV_IDLE : NET_RECV_FAIL;
         if (ready == 0) return NET_RECV_IDLE;
-        r = receiveNow(fdOf(s), buf, cap, &sa);
+        len = sizeof sa;
+        r = ::recvfrom(fdOf(s), buf, cap, MSG_TRUNC | MSG_DONTWAIT,
+                       reinterpret_cast<sockaddr*>(&sa), &len);
     }
     if (r < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? NET_RECV_IDLE : NET_RECV_FAIL;
     *from = NetAddr{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
@@ -189,8 +159,7 @@ void netSocketWake(NetSocket s) {
 }
 
 void netSocketClose(NetSocket s) {
-    // Before the descriptor can be reused by the next socket.
-    if (SocketWatch* w = watchOf(s)) w->told.store(false);
+    if (std::atomic<int>* asked = askedOf(s)) *asked = 0;
     ::close(fdOf(s));
 }
 

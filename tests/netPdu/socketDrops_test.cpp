@@ -80,7 +80,7 @@ TEST(SocketDrops, GrantedReceiveBufferIsToldBesideWhatWasAsked) {
 #endif
 }
 
-TEST(SocketDrops, ABurstPastTheBufferIsCountedWithTheNextDatagram) {
+TEST(SocketDrops, ABurstPastTheBufferIsCountedAsItHappens) {
     Sockets s;
     uint32_t drops = 99;
 #ifdef _WIN32
@@ -91,7 +91,8 @@ TEST(SocketDrops, ABurstPastTheBufferIsCountedWithTheNextDatagram) {
     ASSERT_TRUE(netSocketSetRecvBuffer(s.rx, kSmallBuffer));
     s.send(kBurst);
 
-    // Received on a thread of its own while this one reads the count.
+    // Told before anything is read, on a thread other than the one that
+    // receives; loopback delivers within the send, the wait is a bound only.
     std::atomic<int> got{0};
     std::atomic<bool> stop{false};
     std::thread receiver([&] {
@@ -102,33 +103,33 @@ TEST(SocketDrops, ABurstPastTheBufferIsCountedWithTheNextDatagram) {
             if (netSocketRecvFrom(s.rx, buf, sizeof buf, &from, 20) > 0) ++got;
         }
     });
-    // What was queued came before the drops and says none.
-    int queued = -1;
+    EXPECT_TRUE(within(std::chrono::seconds(5),
+                       [&] { return netSocketKernelDrops(s.rx, &drops) && drops > 0; }));
+    // Every datagram of the burst was either queued (and is read) or dropped.
+    int read = -1;
     EXPECT_TRUE(within(std::chrono::seconds(5), [&] {
         const int before = got;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        queued = got;
-        return queued > 0 && queued == before;
+        read = got;
+        return read > 0 && read == before;
     }));
-    ASSERT_LT(queued, kBurst);
     ASSERT_TRUE(netSocketKernelDrops(s.rx, &drops));
-    EXPECT_EQ(drops, 0u);
-
+    EXPECT_EQ(drops, uint32_t(kBurst - read));
+    // Room again: what comes now is received, and the count stays.
     s.send(1);
-    EXPECT_TRUE(within(std::chrono::seconds(5),
-                       [&] { return netSocketKernelDrops(s.rx, &drops) && drops > 0; }));
-    EXPECT_EQ(drops, uint32_t(kBurst - queued));
-    EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return got == queued + 1; }));
+    EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return got == read + 1; }));
     stop = true;
     receiver.join();
+    ASSERT_TRUE(netSocketKernelDrops(s.rx, &drops));
+    EXPECT_EQ(drops, uint32_t(kBurst - read));
 
-    // A socket closed, and no socket, tell nothing; the descriptor opened
-    // again starts from nothing.
-    netSocketClose(s.rx);
-    EXPECT_FALSE(netSocketKernelDrops(s.rx, &drops));
+    // No socket tells nothing; a socket opened again starts from nothing.
     EXPECT_FALSE(netSocketKernelDrops(NET_NO_SOCKET, &drops));
+    netSocketClose(s.rx);
     s.rx = netSocketOpen();
     ASSERT_TRUE(netSocketKernelDrops(s.rx, &drops));
     EXPECT_EQ(drops, 0u);
+    int asked = 0, granted = 0;
+    EXPECT_FALSE(netSocketRecvBuffer(s.rx, &asked, &granted)) << "a fresh socket was asked nothing";
 #endif
 }

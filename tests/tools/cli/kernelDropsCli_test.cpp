@@ -18,10 +18,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint16_t kPort = 18894;
 // Far past the half megabyte the listening role asks for (the system counts a
 // small datagram as a kilobyte or so of buffer).
 constexpr int kBurst = 20000;
+
+// A loopback port no one holds now (the system's pick), so that no other test
+// on the machine shares it.
+uint16_t freePort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    const bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    if (fd >= 0) close(fd);
+    return ok ? ntohs(a.sin_port) : 0;
+}
 
 // The kernelDrops of the next tick line, waiting at most bound; -2 when none
 // came, -1 for null.
@@ -42,8 +55,10 @@ struct Continue {
 }  // namespace
 
 TEST(KernelDropsCli, ABurstWhilePausedIsCountedInTheTick) {
+    const uint16_t port = freePort();
+    ASSERT_NE(port, 0);
     SpawnedProgram cli(
-        {HARLOWEN_CLI, "listen", "--port", std::to_string(kPort), "--json", "--duration", "60"});
+        {HARLOWEN_CLI, "listen", "--port", std::to_string(port), "--json", "--duration", "60"});
     ASSERT_TRUE(cli.started());
     EXPECT_EQ(nextTickDrops(cli, 10s), 0);
 
@@ -52,7 +67,7 @@ TEST(KernelDropsCli, ABurstWhilePausedIsCountedInTheTick) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(kPort);
+    to.sin_port = htons(port);
     const char datagram[16] = "not a frame";
     {
         ASSERT_EQ(kill(cli.pid(), SIGSTOP), 0);

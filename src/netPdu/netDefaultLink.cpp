@@ -6,6 +6,7 @@
 #include "netDiagLink.h"
 #include "netDial.h"
 #include "netFrame.h"
+#include "netKernelDrops.h"
 #include "netListen.h"
 #include "netRecv.h"
 
@@ -122,3 +123,8 @@ void netRecvHandle(const uint8_t* buf, size_t n, NetAddr from) {
 void netLinkStateReset() { netLinkReset(theLink()); }
 
 NetLink& netDefaultLinkForTests() { return theLink(); }
+
+bool netLinkKernelDrops(uint32_t* drops) { return netKernelDrops(theLink(), drops); }
+bool netLinkRecvBuffer(int* asked, int* granted) {
+    return netRecvBuffer(theLink(), asked, granted);
+}

@@ -27,6 +27,15 @@ NetSocket netSocketOpen();
 int netSocketBind(NetSocket s, NetAddr local);
 bool netSocketSetSendBuffer(NetSocket s, int bytes);
 bool netSocketSetRecvBuffer(NetSocket s, int bytes);
+// What the last netSocketSetRecvBuffer asked for and what the system granted
+// of it (Linux reports twice what it grants, for its own bookkeeping; halved
+// here). False where the platform cannot tell (Windows grants what is asked).
+bool netSocketRecvBuffer(NetSocket s, int* asked, int* granted);
+// How many datagrams the system dropped on the socket (for want of room in
+// its receive buffer, mostly) since it was opened, as it counts them now; any
+// thread may ask while another receives. False where the platform cannot
+// tell (Windows) and for no socket.
+bool netSocketKernelDrops(NetSocket s, uint32_t* drops);
 // The bound local address (port 0 until the socket has one).
 bool netSocketLocalAddr(NetSocket s, NetAddr* local);
 // The local address the route to peer leaves from, found on a scratch socket

@@ -4,8 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#ifdef __linux__
+#include <linux/sock_diag.h>
+#endif
 
 #include "netSocket.h"
 
@@ -21,13 +26,25 @@ sockaddr_in toSockaddr(NetAddr a) {
 
 int fdOf(NetSocket s) { return int(s); }
 
+// The receive buffer last asked for on each descriptor (0: none), for
+// netSocketRecvBuffer; descriptors past the table are not told.
+constexpr int kWatched = 1024;
+std::atomic<int> askedRecvBuffer[kWatched];
+
+std::atomic<int>* askedOf(NetSocket s) {
+    const int fd = fdOf(s);
+    return fd >= 0 && fd < kWatched ? &askedRecvBuffer[fd] : nullptr;
+}
+
 }  // namespace
 
 void netStartup() {}
 
 NetSocket netSocketOpen() {
     int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    return fd < 0 ? NET_NO_SOCKET : NetSocket(fd);
+    if (fd < 0) return NET_NO_SOCKET;
+    if (std::atomic<int>* asked = askedOf(NetSocket(fd))) *asked = 0;
+    return NetSocket(fd);
 }
 
 int netSocketBind(NetSocket s, NetAddr local) {
@@ -41,7 +58,42 @@ bool netSocketSetSendBuffer(NetSocket s, int bytes) {
 }
 
 bool netSocketSetRecvBuffer(NetSocket s, int bytes) {
-    return ::setsockopt(fdOf(s), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+    if (::setsockopt(fdOf(s), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0) return false;
+    if (std::atomic<int>* asked = askedOf(s)) *asked = bytes;
+    return true;
+}
+
+bool netSocketRecvBuffer(NetSocket s, int* asked, int* granted) {
+    std::atomic<int>* a = askedOf(s);
+    if (!a || *a <= 0) return false;
+    int bytes = 0;
+    socklen_t len = sizeof bytes;
+    if (::getsockopt(fdOf(s), SOL_SOCKET, SO_RCVBUF, &bytes, &len) != 0) return false;
+    *asked = *a;
+#ifdef __linux__
+    bytes /= 2;
+#endif
+    *granted = bytes;
+    return true;
+}
+
+bool netSocketKernelDrops(NetSocket s, uint32_t* drops) {
+#if defined(__linux__) && defined(SO_MEMINFO)
+    // Asked of the socket, not carried by the datagrams (SO_RXQ_OVFL): the
+    // receive stays a plain recvfrom, and the count is current even when
+    // nothing comes after the drops.
+    uint32_t mem[SK_MEMINFO_VARS] = {};
+    socklen_t len = sizeof mem;
+    if (s == NET_NO_SOCKET || ::getsockopt(fdOf(s), SOL_SOCKET, SO_MEMINFO, mem, &len) != 0 ||
+        len < socklen_t((SK_MEMINFO_DROPS + 1) * sizeof mem[0]))
+        return false;
+    *drops = mem[SK_MEMINFO_DROPS];
+    return true;
+#else
+    (void)s;
+    (void)drops;
+    return false;
+#endif
 }
 
 bool netSocketLocalAddr(NetSocket s, NetAddr* local) {
@@ -106,7 +158,10 @@ void netSocketWake(NetSocket s) {
     ::shutdown(fdOf(s), SHUT_RDWR);
 }
 
-void netSocketClose(NetSocket s) { ::close(fdOf(s)); }
+void netSocketClose(NetSocket s) {
+    if (std::atomic<int>* asked = askedOf(s)) *asked = 0;
+    ::close(fdOf(s));
+}
 
 int netSocketLastError() { return errno; }
 

@@ -86,6 +86,11 @@ bool netSocketSetRecvBuffer(NetSocket s, int bytes) {
                         sizeof bytes) == 0;
 }
 
+// Winsock grants the buffer asked and tells no drop count: neither is known.
+bool netSocketRecvBuffer(NetSocket, int*, int*) { return false; }
+
+bool netSocketKernelDrops(NetSocket, uint32_t*) { return false; }
+
 bool netSocketLocalAddr(NetSocket s, NetAddr* local) {
     sockaddr_in sa{};
     int len = sizeof sa;

@@ -11,6 +11,7 @@
 #include "cliTrace.h"
 #include "diagLog.h"
 #include "netDial.h"
+#include "netKernelDrops.h"
 #include "netLink.h"
 #include "netListen.h"
 #include "netReports.h"
@@ -75,8 +76,14 @@ std::string listenPeer() {
     return diagAddressText(a.ip, a.port);
 }
 
-// Runs the open link, its capture created first.
+// Runs the open link, its capture created first; a receive buffer smaller
+// than the link asked for is said once.
 int runOpen(const CliOptions& o, const std::string& captureFile) {
+    int asked = 0, granted = 0;
+    if (netLinkRecvBuffer(&asked, &granted)) {
+        const std::string notice = cliRecvBufferNotice(asked, granted);
+        if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+    }
     if (!captureFile.empty() && !cliCaptureCreate(captureFile)) {
         pageLink().close();
         return finish(EXIT_FILE, o);

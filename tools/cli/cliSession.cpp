@@ -18,6 +18,7 @@
 #include "cliTickJson.h"
 #include "eventLog.h"
 #include "netAnswers.h"
+#include "netKernelDrops.h"
 #include "netLink.h"
 #include "pageLink.h"
 #include "pageRules.h"
@@ -92,10 +93,18 @@ void event(const CliOptions& o, CliLog& log, const nlohmann::json& j) {
     if (o.feed) o.feed->event(j);
 }
 
+// -1 where the platform cannot tell.
+int64_t kernelDrops() {
+    uint32_t n = 0;
+    return netLinkKernelDrops(&n) ? int64_t(n) : -1;
+}
+
 void emitTick(const std::vector<TagRow>& rows, std::string& line) {
     TagRegistryCounters c = tagRegistryCounters();
-    cliTickLine(line, CliTick{pageLink().loggedIn() != 0, c.count, c.offlineCount, tagClockNow()},
-                rows);
+    cliTickLine(
+        line,
+        CliTick{pageLink().loggedIn() != 0, c.count, c.offlineCount, tagClockNow(), kernelDrops()},
+        rows);
     emitLine(line);
 }
 
@@ -147,6 +156,8 @@ void renderPage(const CliOptions& o, const std::string& answer) {
                   tagDeviceStateText(page.loggedIn), page.total, page.offline,
                   tagRegistryCounters().pageIndex + 1);
     out += b;
+    const int64_t drops = kernelDrops();
+    if (drops >= 0) out += "   系统丢弃 " + std::to_string(drops);
     if (!answer.empty()) out += "   " + answer;
     out += "\n\n";
     std::snprintf(b, sizeof b, "%-6s %-6s %-11s %-6s %-21s %-13s %s\n", "序号", "分站号", "卡号",

@@ -10,6 +10,17 @@ std::string cliAnswerText(NetAnswerKind kind, bool accepted, const TagTime& at) 
     return b;
 }
 
+std::string cliRecvBufferNotice(int asked, int granted) {
+    if (granted >= asked) return "";
+    char b[256];
+    std::snprintf(b, sizeof b,
+                  "harlowen-cli: the system granted a receive buffer of %d bytes, not the %d "
+                  "asked; a burst of reports may be dropped before they are read. To raise "
+                  "the limit: sysctl -w net.core.rmem_max=%d",
+                  granted, asked, asked);
+    return b;
+}
+
 const char* cliCommandHelp() {
     return "n / p                 翻页\n"
            "call SUB TAG MODE     呼叫标签：每秒重发一次，直到 stop\n"

@@ -10,6 +10,11 @@
 // "12:00:01 读卡器已接受呼叫": the last answer of the reader, with its time.
 std::string cliAnswerText(NetAnswerKind kind, bool accepted, const TagTime& at);
 
+// Said once at open when the system granted a smaller receive buffer than
+// the link asked for: a burst of reports may then be lost before the link
+// reads them. Empty when it granted what was asked.
+std::string cliRecvBufferNotice(int asked, int granted);
+
 // The commands of the page, the light modes 0..5, and that a call repeats each
 // second until stop (the "help" command).
 const char* cliCommandHelp();

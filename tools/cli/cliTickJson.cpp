@@ -77,8 +77,12 @@ nlohmann::json cliRowJson(const TagRow& r) {
 }
 
 void cliTickLine(std::string& out, const CliTick& tick, const std::vector<TagRow>& rows) {
-    out.assign(tick.loggedIn ? "{\"event\":\"tick\",\"loggedIn\":true,\"offline\":"
-                             : "{\"event\":\"tick\",\"loggedIn\":false,\"offline\":");
+    out.assign("{\"event\":\"tick\",\"kernelDrops\":");
+    if (tick.kernelDrops < 0)
+        out += "null";
+    else
+        appendNumber(out, tick.kernelDrops);
+    out += tick.loggedIn ? ",\"loggedIn\":true,\"offline\":" : ",\"loggedIn\":false,\"offline\":";
     appendNumber(out, tick.offline);
     out += ",\"rows\":[";
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -19,6 +19,7 @@ struct CliTick {
     int32_t total;
     int32_t offline;
     TagTime time;
+    int64_t kernelDrops;  // datagrams the system dropped on the socket; -1: cannot tell (null)
 };
 
 // Replaces out with the tick line of rows, without a newline; out keeps its

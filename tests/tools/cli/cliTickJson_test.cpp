@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cliTexts.h"
 #include "cliTickJson.h"
 #include "eventLog.h"
 
@@ -11,6 +12,8 @@ std::string dumped(const CliTick& t, const std::vector<TagRow>& rows) {
     nlohmann::json list = nlohmann::json::array();
     for (const TagRow& r : rows) list.push_back(cliRowJson(r));
     return eventStamped({{"event", "tick"},
+                         {"kernelDrops", t.kernelDrops < 0 ? nlohmann::json(nullptr)
+                                                           : nlohmann::json(t.kernelDrops)},
                          {"loggedIn", t.loggedIn},
                          {"total", t.total},
                          {"offline", t.offline},
@@ -40,11 +43,12 @@ TEST(CliTickJson, WritesTheLineTheObjectsDump) {
     expired.maxRssi = -90;
     expired.distanceCm = TAG_DISTANCE_EXPIRED;
     expired.firstSeen = TagTime{2026, 1, 2, 3, 4, 5, -150};
-    const CliTick tick{true, 2, 1, TagTime{2026, 12, 16, 20, 1, 10, 480}};
+    const CliTick tick{true, 2, 1, TagTime{2026, 12, 16, 20, 1, 10, 480}, 4294967295};
     std::string line = "left from the last tick";
     cliTickLine(line, tick, {live, expired});
     EXPECT_EQ(line,
-              "{\"event\":\"tick\",\"loggedIn\":true,\"offline\":1,\"rows\":["
+              "{\"event\":\"tick\",\"kernelDrops\":4294967295,\"loggedIn\":true,"
+              "\"offline\":1,\"rows\":["
               "{\"activeCount\":2147483647,\"distanceCm\":312,\"expired\":false,\"extra\":\"ab "
               "05\",\"firstSeen\":\"2026-12-16T20:01:02+08:00\",\"index\":0,\"lastSeen\":\"2026-"
               "12-16T20:01:09+08:00\",\"maxRssi\":-47,\"state\":65,\"substation\":3,\"tagId\":"
@@ -55,9 +59,28 @@ TEST(CliTickJson, WritesTheLineTheObjectsDump) {
               "],\"time\":\"2026-12-16T20:01:10+08:00\",\"total\":2}");
     EXPECT_EQ(line, dumped(tick, {live, expired}));
 
-    const CliTick empty{false, 0, 0, TagTime{}};
+    // Where the platform cannot tell, null.
+    const CliTick empty{false, 0, 0, TagTime{}, -1};
     cliTickLine(line, empty, {});
     EXPECT_EQ(line, dumped(empty, {}));
+    EXPECT_NE(line.find("\"kernelDrops\":null,"), std::string::npos);
+    const CliTick none{false, 0, 0, TagTime{}, 0};
+    cliTickLine(line, none, {});
+    EXPECT_EQ(line, dumped(none, {}));
+}
+
+TEST(CliTexts, ASmallerReceiveBufferThanAskedIsToldWithTheSysctl) {
+    const struct {
+        int asked, granted;
+        bool told;
+    } cases[] = {{0x80000, 212992, true}, {0x80000, 0x80000, false}, {0x80000, 0x100000, false}};
+    for (const auto& c : cases) {
+        const std::string notice = cliRecvBufferNotice(c.asked, c.granted);
+        EXPECT_EQ(!notice.empty(), c.told) << c.granted;
+        if (!c.told) continue;
+        EXPECT_NE(notice.find("212992"), std::string::npos) << notice;
+        EXPECT_NE(notice.find("sysctl -w net.core.rmem_max=524288"), std::string::npos) << notice;
+    }
 }
 
 #ifdef HARLOWEN_RAPIDCHECK
@@ -100,9 +123,9 @@ struct Arbitrary<TagRow> {
 }  // namespace rc
 
 RC_GTEST_PROP(CliTickJson, LineIsWhatTheObjectsDump,
-              (bool loggedIn, int32_t total, int32_t offline, TagTime time,
+              (bool loggedIn, int32_t total, int32_t offline, TagTime time, int64_t drops,
                std::vector<TagRow> rows)) {
-    const CliTick tick{loggedIn, total, offline, time};
+    const CliTick tick{loggedIn, total, offline, time, drops};
     std::string line;
     cliTickLine(line, tick, rows);
     RC_ASSERT(line == dumped(tick, rows));

@@ -11,7 +11,10 @@ on PATH. The HTML comment on the line before a block says what it needs:
   <!-- example: not run: REASON -->   the block is left out
   serial=K[,K...]     a readersim serial of kind K on a pty pair each; the
                       page's /dev/ttyUSB0, /dev/ttyUSB1, ... name them
-  reader="ARGS"       readersim ARGS runs beside the block
+  reader="ARGS"       readersim ARGS runs beside the block; a reader that
+                      logs in (connect --platform A:PORT) is started once
+                      the block's tool holds PORT, so its first login finds
+                      the tool however slowly the tool starts
   stdin="LINES"       standard input of the block (\\n between lines)
   stop-after=S        the block runs until stopped: it is ended after S s
   expect="TEXT"       its output (stdout and stderr) must hold TEXT (with the
@@ -85,6 +88,26 @@ def loopback(text):
     return text.replace("192.168.1.", "127.0.0.")
 
 
+def platform_port(reader_args):
+    """The UDP port a "connect" reader logs in to, or None."""
+    if reader_args[:1] != ["connect"] or "--platform" not in reader_args[:-1]:
+        return None
+    return int(reader_args[reader_args.index("--platform") + 1].rpartition(":")[2])
+
+
+def udp_port_held(port):
+    """Whether a socket of this network namespace is bound to the UDP port
+    (read from /proc, so the look never takes the port from the tool)."""
+    for table in ("/proc/net/udp", "/proc/net/udp6"):
+        try:
+            rows = open(table).read().splitlines()[1:]
+        except OSError:
+            continue
+        if any(int(r.split()[1].rpartition(":")[2], 16) == port for r in rows if r.strip()):
+            return True
+    return False
+
+
 class Beside:
     """readersim and socat started for one block, stopped after it."""
 
@@ -117,7 +140,16 @@ class Beside:
             ports.append(tool)
         return ports
 
+    def group(self, block):
+        """The block's process group, ended with the rest if the block is
+        left early (a reader that does not start)."""
+        self.block = block
+
     def stop(self):
+        block = getattr(self, "block", None)
+        if block is not None and block.poll() is None:
+            os.killpg(block.pid, signal.SIGKILL)
+            block.wait()
         for p, log in reversed(self.procs):
             if p.poll() is None:
                 p.terminate()
@@ -138,13 +170,24 @@ def run_block(body, opts, work, env, readersim, lua):
             for n, port in enumerate(beside.serial(opts["serial"].split(","))):
                 body = body.replace("/dev/ttyUSB%d" % n, port)
                 expect = expect.replace("/dev/ttyUSB%d" % n, port)
-        if opts.get("reader"):
-            beside.start([readersim] + shlex.split(loopback(opts["reader"])), "ready")
+        reader = shlex.split(loopback(opts["reader"])) if opts.get("reader") else None
+        login_port = platform_port(reader) if reader else None
+        if reader and login_port is None:
+            beside.start([readersim] + reader, "ready")
         # A script that reads $? itself goes on after a failing command.
         shell = ["bash", "-c", body] if "$?" in body else ["bash", "-e", "-o", "pipefail", "-c", body]
         stdin = opts.get("stdin", "").replace("\\n", "\n")
         p = subprocess.Popen(shell, cwd=work, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, start_new_session=True)
+        beside.group(p)
+        if login_port is not None:
+            # The reader tries again only every few seconds: started before
+            # the tool listens, its next try may come after a short block's
+            # end. The wait is bounded; a tool that never listens fails below.
+            end = time.monotonic() + 10
+            while not udp_port_held(login_port) and p.poll() is None and time.monotonic() < end:
+                time.sleep(0.02)
+            beside.start([readersim] + reader, "ready")
         stop_after = float(opts["stop-after"]) if "stop-after" in opts else None
         try:
             out, _ = p.communicate(stdin.encode() + (b"\n" if stdin else b""),

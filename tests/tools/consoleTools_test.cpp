@@ -18,6 +18,7 @@
 
 #include "harlowenVersion.h"
 
+#include "freePort.h"
 #include "spawnedProgram_posix.h"
 
 using namespace std::chrono_literals;
@@ -65,7 +66,7 @@ void callAndMessage(SpawnedProgram& cli, SpawnedProgram& sim) {
 }  // namespace
 
 TEST(ConsoleTools, SimulatedReaderLogsInToListeningCli) {
-    const std::string port = "18871";
+    const std::string port = freeUdpPortText();
     SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "60"}, {},
                        true);
     SpawnedProgram sim({READERSIM, "connect", "--platform", "127.0.0.1:" + port, "--tags", "6",
@@ -132,7 +133,7 @@ TEST(ConsoleTools, ListeningCliFindsExportsAndLogs) {
     ScratchDir dir;
     const fs::path log = dir.path / "events.log";
     const fs::path csv = dir.path / "tags.csv";
-    const std::string port = "18873";
+    const std::string port = freeUdpPortText();
     SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "60",
                         "--log", log.string()},
                        {"TZ=CST-8"}, true);
@@ -215,8 +216,8 @@ TEST(ConsoleTools, ListeningCliFindsExportsAndLogs) {
 TEST(ConsoleTools, TextThatIsNotUtf8IsToldEscaped) {
     ScratchDir dir;
     const fs::path log = dir.path / "events\xff.log";
-    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", "18876", "--json", "--duration", "30",
-                        "--log", log.string()},
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", freeUdpPortText(), "--json", "--duration",
+                        "30", "--log", log.string()},
                        {}, true);
     // Two stray bytes, then a sequence cut short.
     cli.sendLine("export " + dir.path.string() + "/t\xff\xfe-\xe4\xbd.csv");
@@ -240,19 +241,17 @@ TEST(ConsoleTools, TextThatIsNotUtf8IsToldEscaped) {
 // status line, and help tells the light modes and that a call repeats.
 TEST(ConsoleTools, TerminalPageShowsTheReadersAnswersAndHelp) {
     struct {
-        const char* port;
         bool refuse;
         const char* call;
         const char* sms;
-    } cases[] = {{"18884", false, "读卡器已接受呼叫", "读卡器已接受短信"},
-                 {"18885", true, "读卡器拒绝呼叫", "读卡器拒绝短信"}};
+    } cases[] = {{false, "读卡器已接受呼叫", "读卡器已接受短信"},
+                 {true, "读卡器拒绝呼叫", "读卡器拒绝短信"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
-        SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", c.port, "--duration", "40"}, {},
-                           true);
-        std::vector<std::string> simArgs = {
-            READERSIM, "connect", "--platform", std::string("127.0.0.1:") + c.port,
-            "--tags",  "2",       "--duration", "35"};
+        const std::string port = freeUdpPortText();
+        SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--duration", "40"}, {}, true);
+        std::vector<std::string> simArgs = {READERSIM, "connect", "--platform", "127.0.0.1:" + port,
+                                            "--tags",  "2",       "--duration", "35"};
         if (c.refuse) simArgs.push_back("--refuse");
         SpawnedProgram sim(simArgs);
         ASSERT_TRUE(sim.waitForLine("ready", 10s));
@@ -272,8 +271,8 @@ TEST(ConsoleTools, TerminalPageShowsTheReadersAnswersAndHelp) {
 }
 
 TEST(ConsoleTools, UnwritableLogIsReportedOnce) {
-    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", "18874", "--duration", "2", "--log",
-                        "/nonexistent-folder/events.log"});
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", freeUdpPortText(), "--duration", "2",
+                        "--log", "/nonexistent-folder/events.log"});
     std::string out, err;
     EXPECT_EQ(cli.finish(10s, &out, &err), 0);
     EXPECT_EQ(linesOf(err, "\n").size(), 1u) << err;
@@ -281,7 +280,7 @@ TEST(ConsoleTools, UnwritableLogIsReportedOnce) {
 }
 
 TEST(ConsoleTools, TraceShowsTheRefusedDeviceName) {
-    const std::string port = "18879";
+    const std::string port = freeUdpPortText();
     SpawnedProgram cli(
         {HARLOWEN_CLI, "listen", "--port", port, "--trace", "--json", "--duration", "4"});
     ASSERT_FALSE(nextEvent(cli, "tick", 5s).is_null());
@@ -320,7 +319,7 @@ TEST(ConsoleTools, TraceShowsTheRefusedDeviceName) {
 // Names typed in the terminal's code page reach the reader's link in its
 // own (GBK), and a refused one is shown as the text it is.
 TEST(ConsoleTools, ChineseDeviceNamesTravelInTheReadersCodePage) {
-    const std::string port = "18881";
+    const std::string port = freeUdpPortText();
     SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--name", "读卡器一", "--trace",
                         "--json", "--duration", "6"});
     ASSERT_FALSE(nextEvent(cli, "tick", 5s).is_null());
@@ -346,7 +345,7 @@ TEST(ConsoleTools, ChineseDeviceNamesTravelInTheReadersCodePage) {
 }
 
 TEST(ConsoleTools, ListeningCliRefusesABusyPort) {
-    const std::string port = "18872";
+    const std::string port = freeUdpPortText();
     SpawnedProgram first({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "10"});
     ASSERT_FALSE(nextEvent(first, "tick", 5s).is_null());
     SpawnedProgram second({HARLOWEN_CLI, "listen", "--port", port, "--json"});
@@ -358,8 +357,8 @@ TEST(ConsoleTools, ListeningCliRefusesABusyPort) {
 
 // A capture file that cannot be created has its own code, not a port's.
 TEST(ConsoleTools, ACaptureThatCannotBeCreatedHasItsOwnCode) {
-    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", "18873", "--json", "--duration", "5",
-                        "--capture", "/nonexistent/dir/x.pcap"});
+    SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", freeUdpPortText(), "--json", "--duration",
+                        "5", "--capture", "/nonexistent/dir/x.pcap"});
     EXPECT_EQ(cli.finish(10s, nullptr, nullptr), 9);
 }
 
@@ -367,8 +366,8 @@ class DialingCli : public ::testing::TestWithParam<int> {};
 
 TEST_P(DialingCli, DialsTheWaitingReaderAndSeesTagsExpire) {
     const int version = GetParam();
-    // The reader always listens on port 4099; each version gets its own address.
-    const std::string reader = version == 2 ? "127.0.0.2" : "127.0.0.3";
+    // The reader always listens on port 4099; each run gets an address of its own.
+    const std::string reader = freeReaderAddress();
     SpawnedProgram sim({READERSIM, "wait", "--bind", reader, "--version", std::to_string(version),
                         "--tags", "4", "--rate", "20", "--duration", "12"});
     ASSERT_TRUE(sim.waitForLine("ready", 10s));

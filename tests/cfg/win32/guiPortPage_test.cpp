@@ -526,7 +526,9 @@ TEST_F(PortPage, BoxLeftOpenOnTheFrameThreadHoldsNoWindowUp) {
     ASSERT_TRUE(peer.sendInfo(2, 2));
 
     // The windows go on: Apply writes, the time-out is told, the port closes.
-    gui.setText(IDC_DEVICE, "held");
+    // The reply's record is all zeros, a reader waiting to be called: the
+    // edit holds its device ID, a whole number.
+    gui.setText(IDC_DEVICE, "4711");
     gui.setText(IDC_DEVICE_PASSWORD, "pw");
     gui.setAddress(IDC_PLATFORM_IP, 10, 0, 0, 1);
     gui.setText(IDC_PLATFORM_PORT, "1");

@@ -221,8 +221,9 @@ TEST_F(Tools, ExportToAFolderIsToldAndLeavesNoFile) {
     SendMessageA(gui.main(), WM_SYSCOMMAND, IDM_EXPORT_TAGS, 0);
     const auto boxes = gui.takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.rfind("导出失败：" + folder + "\ncannot replace", 0), 0u)
-        << boxes[0].text;
+    // Refused by name before anything is made beside it.
+    EXPECT_EQ(boxes[0].text,
+              "导出失败：" + folder + "\ncannot write " + folder + ": it is a folder");
     EXPECT_EQ(boxes[0].caption, "提示");
     const DWORD kept = GetFileAttributesA(folder.c_str());
     EXPECT_TRUE(kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_DIRECTORY));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fileText.h"
+#include "freePort.h"
 #include "netFrame.h"
 #include "netMessages.h"
 #include "pcapFormat.h"
@@ -95,7 +96,7 @@ class CaptureCli : public ::testing::Test {
 
 TEST_F(CaptureCli, ListeningCliCapturesTheLinkUpToAKill) {
     const std::string file = dir + "/net.pcap";
-    const uint16_t port = 18879;
+    const uint16_t port = freeUdpPort();
     const int64_t began = wallUs();
     SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", std::to_string(port), "--json",
                         "--duration", "60", "--capture", file});
@@ -146,7 +147,8 @@ TEST_F(CaptureCli, ListeningCliCapturesTheLinkUpToAKill) {
 // capture.
 TEST_F(CaptureCli, DialingCliCaptureHoldsNoPasswordAndTheTraceRunsBeside) {
     const std::string file = dir + "/net.pcap";
-    const std::string reader = "127.0.0.6";
+    const std::string reader = freeReaderAddress();
+    const uint32_t readerIp = ntohl(inet_addr(reader.c_str()));
     SpawnedProgram sim(
         {READERSIM, "wait", "--bind", reader, "--tags", "2", "--rate", "10", "--duration", "20"},
         {"HARLOWEN_PASSWORD=s3cret-pw"});
@@ -163,7 +165,7 @@ TEST_F(CaptureCli, DialingCliCaptureHoldsNoPasswordAndTheTraceRunsBeside) {
     ASSERT_GE(got.size(), 3u);
     const Udp& login = got[0];
     EXPECT_EQ(login.src, kLoopback);
-    EXPECT_EQ(login.dst, 0x7F000006u);
+    EXPECT_EQ(login.dst, readerIp);
     EXPECT_EQ(login.dstPort, 4099);
     ASSERT_EQ(login.type(), LOGIN_REQ);
     ASSERT_EQ(login.payload.size(), NET_HEADER_LEN + NET_LOGIN_REQ_LEN);
@@ -177,7 +179,7 @@ TEST_F(CaptureCli, DialingCliCaptureHoldsNoPasswordAndTheTraceRunsBeside) {
         EXPECT_EQ(text.find("s3cret"), std::string::npos);
     }
     EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const Udp& u) {
-        return u.srcPort == 4099 && u.src == 0x7F000006u && u.type() == TAG_REPORT;
+        return u.srcPort == 4099 && u.src == readerIp && u.type() == TAG_REPORT;
     }));
     expectCapinfosTakes(file);
 }
@@ -188,7 +190,7 @@ TEST_F(CaptureCli, DialingCliCaptureHoldsNoPasswordAndTheTraceRunsBeside) {
 TEST_F(CaptureCli, ALinkThatDoesNotOpenLeavesAnEarlierCapture) {
     const std::string file = dir + "/net.pcap";
     const std::string earlier = "an earlier capture of the user's";
-    const uint16_t port = 18881;
+    const uint16_t port = freeUdpPort();
     const int taken = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in any{};
     any.sin_family = AF_INET;
@@ -220,7 +222,7 @@ TEST_F(CaptureCli, ALinkThatDoesNotOpenLeavesAnEarlierCapture) {
 TEST_F(CaptureCli, ListeningCliStreamsIntoAPipe) {
     const std::string fifo = dir + "/live";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const uint16_t port = 18883;
+    const uint16_t port = freeUdpPort();
     {
         SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", std::to_string(port), "--json",
                             "--duration", "5", "--capture", fifo});

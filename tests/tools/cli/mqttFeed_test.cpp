@@ -1,12 +1,9 @@
 // harlowen-cli --mqtt against a real broker: Debian's mosquitto on a free
 // loopback port with a configuration of the test's own, readersim as the
 // reader, and a libmosquitto subscriber that checks topics and payloads.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <mosquitto.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "freePort.h"
 #include "spawnedProgram_posix.h"
 
 using namespace std::chrono_literals;
@@ -43,21 +41,6 @@ struct ScratchDir {
 void writeFile(const fs::path& p, const std::string& text, fs::perms perms) {
     std::ofstream(p, std::ios::binary) << text;
     fs::permissions(p, perms);
-}
-
-// A loopback TCP port nobody holds now.
-int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
 }
 
 // mosquitto with its own configuration (no system service); config holds
@@ -225,7 +208,7 @@ std::string mqttUrl(int port) { return "mqtt://127.0.0.1:" + std::to_string(port
 
 TEST(MqttFeed, ListenPublishesStateEventsAndTagsUnderTheEscapedNameAndItsWillWhenKilled) {
     ScratchDir dir("harlowen-mqtt-listen");
-    const int port = freePort();
+    const int port = freeTcpPort();
     Broker broker(dir.path, anonymousListener(port));
     Subscriber sub(port);
     ASSERT_TRUE(sub.ready());
@@ -235,7 +218,7 @@ TEST(MqttFeed, ListenPublishesStateEventsAndTagsUnderTheEscapedNameAndItsWillWhe
     const std::string name = "a+b#c/d\xff";
     const std::string base = "harlowen/s%2B1/a%2Bb%23c%2Fd%FF/";
     const std::string tool = "harlowen/s%2B1/tool/state";
-    const std::string udp = std::to_string(freePort());
+    const std::string udp = freeUdpPortText();
     auto tool1 = cli({"listen", "--port", udp, "--name", name, "--json", "--duration", "60",
                       "--mqtt", mqttUrl(port), "--mqtt-site", "s+1"});
     EXPECT_TRUE(sub.waitFor(
@@ -298,21 +281,22 @@ TEST(MqttFeed, ListenPublishesStateEventsAndTagsUnderTheEscapedNameAndItsWillWhe
 
 TEST(MqttFeed, DialPublishesUnderTheReadersAddressAndSaysOfflineWhenItEnds) {
     ScratchDir dir("harlowen-mqtt-dial");
-    const int port = freePort();
+    const int port = freeTcpPort();
     Broker broker(dir.path, anonymousListener(port));
     Subscriber sub(port);
     ASSERT_TRUE(sub.ready());
-    SpawnedProgram sim({READERSIM, "wait", "--bind", "127.0.0.1", "--tags", "2", "--rate", "20",
-                        "--duration", "50"});
+    const std::string reader = freeReaderAddress();
+    SpawnedProgram sim(
+        {READERSIM, "wait", "--bind", reader, "--tags", "2", "--rate", "20", "--duration", "50"});
     ASSERT_TRUE(sim.waitForLine("ready", 10s));
-    auto tool = cli({"dial", "--reader", "127.0.0.1", "--json", "--duration", "60", "--mqtt",
+    auto tool = cli({"dial", "--reader", reader, "--json", "--duration", "60", "--mqtt",
                      mqttUrl(port), "--mqtt-site", "lab"});
-    const std::string base = "harlowen/lab/127.0.0.1/";
+    const std::string base = "harlowen/lab/" + reader + "/";
     Message state;
     ASSERT_TRUE(sub.waitFor(
         base + "state", [](const Message& m) { return payloadJson(m)["state"] == "in"; }, 15s,
         &state));
-    EXPECT_EQ(payloadJson(state)["address"], "127.0.0.1:4099");
+    EXPECT_EQ(payloadJson(state)["address"], reader + ":4099");
     EXPECT_TRUE(sub.waitFor(
         base + "tags", [](const Message& m) { return payloadJson(m).is_array(); }, 10s));
 
@@ -325,13 +309,13 @@ TEST(MqttFeed, DialPublishesUnderTheReadersAddressAndSaysOfflineWhenItEnds) {
 
 TEST(MqttFeed, BrokerStoppedAndRestartedTheLinkStaysAndWhatWaitedArrives) {
     ScratchDir dir("harlowen-mqtt-restart");
-    const int port = freePort();
+    const int port = freeTcpPort();
     Broker broker(dir.path, anonymousListener(port), true);
     // Its session holds what comes while it is away, so it misses nothing of
     // what the tool hands the broker after the restart, however they race.
     Subscriber sub(port, "harlowen-test-restart");
     ASSERT_TRUE(sub.ready());
-    const std::string udp = std::to_string(freePort());
+    const std::string udp = freeUdpPortText();
     const std::string base = "harlowen/r/dev001/";
     auto tool = cli({"listen", "--port", udp, "--json", "--duration", "60", "--mqtt", mqttUrl(port),
                      "--mqtt-site", "r"});
@@ -366,7 +350,7 @@ TEST(MqttFeed, BrokerStoppedAndRestartedTheLinkStaysAndWhatWaitedArrives) {
 
 TEST(MqttFeed, PasswordOnlyFromAPrivateFileOrTheEnvironmentNeverTheCommandLine) {
     ScratchDir dir("harlowen-mqtt-login");
-    const int open = freePort(), locked = freePort();
+    const int open = freeTcpPort(), locked = freeTcpPort();
     writeFile(dir.path / "passwords", "tooluser:s3cret-pw\n",
               fs::perms::owner_read | fs::perms::owner_write);
     std::string out, err;
@@ -393,8 +377,7 @@ TEST(MqttFeed, PasswordOnlyFromAPrivateFileOrTheEnvironmentNeverTheCommandLine) 
         {"--mqtt-user", "tooluser"},  // no broker named
     };
     for (const auto& options : refused) {
-        std::vector<std::string> args = {"listen", "--port", std::to_string(freePort()),
-                                         "--duration", "5"};
+        std::vector<std::string> args = {"listen", "--port", freeUdpPortText(), "--duration", "5"};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<std::string> argv = {HARLOWEN_CLI};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -412,8 +395,8 @@ TEST(MqttFeed, PasswordOnlyFromAPrivateFileOrTheEnvironmentNeverTheCommandLine) 
     EXPECT_NE(err.find("too open"), std::string::npos) << err;
 
     fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
-    auto tool = cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30",
-                     "--mqtt", mqttUrl(locked), "--mqtt-user", "tooluser", "--mqtt-password-file",
+    auto tool = cli({"listen", "--port", freeUdpPortText(), "--json", "--duration", "30", "--mqtt",
+                     mqttUrl(locked), "--mqtt-user", "tooluser", "--mqtt-password-file",
                      secret.string(), "--mqtt-site", "pw"});
     EXPECT_TRUE(sub.waitFor(
         "harlowen/pw/tool/state", [](const Message& m) { return payloadIs(m, "online"); }, 10s));
@@ -431,13 +414,13 @@ TEST(MqttFeed, PasswordOnlyFromAPrivateFileOrTheEnvironmentNeverTheCommandLine) 
     tool->stop();
 
     // From the environment; a wrong one is told and the tool runs on.
-    auto env = cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30",
-                    "--mqtt", mqttUrl(locked), "--mqtt-user", "tooluser", "--mqtt-site", "env"},
+    auto env = cli({"listen", "--port", freeUdpPortText(), "--json", "--duration", "30", "--mqtt",
+                    mqttUrl(locked), "--mqtt-user", "tooluser", "--mqtt-site", "env"},
                    {"HARLOWEN_MQTT_PASSWORD=s3cret-pw"});
     EXPECT_TRUE(sub.waitFor(
         "harlowen/env/tool/state", [](const Message& m) { return payloadIs(m, "online"); }, 10s));
-    auto wrong = cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30",
-                      "--mqtt", mqttUrl(locked), "--mqtt-user", "tooluser", "--mqtt-site", "wrong"},
+    auto wrong = cli({"listen", "--port", freeUdpPortText(), "--json", "--duration", "30", "--mqtt",
+                      mqttUrl(locked), "--mqtt-user", "tooluser", "--mqtt-site", "wrong"},
                      {"HARLOWEN_MQTT_PASSWORD=guess"});
     EXPECT_TRUE(wrong->waitForLine("not authorised", 10s));
     EXPECT_FALSE(nextEvent(*wrong, "tick", 3s).is_null());
@@ -474,7 +457,7 @@ TEST(MqttFeed, MqttsChecksTheBrokerWithTheGivenCa) {
     openssl({"x509", "-req", "-in", csr.string(), "-CA", (dir.path / "site-ca.pem").string(),
              "-CAkey", (dir.path / "site-ca.key").string(), "-CAcreateserial", "-out",
              cert.string(), "-days", "2", "-extfile", ext.string()});
-    const int open = freePort(), tls = freePort();
+    const int open = freeTcpPort(), tls = freeTcpPort();
     Broker broker(dir.path, anonymousListener(open) + "listener " + std::to_string(tls) +
                                 " 127.0.0.1\ncafile " + (dir.path / "site-ca.pem").string() +
                                 "\ncertfile " + cert.string() + "\nkeyfile " + key.string() + "\n");
@@ -482,14 +465,14 @@ TEST(MqttFeed, MqttsChecksTheBrokerWithTheGivenCa) {
     ASSERT_TRUE(sub.ready());
     const std::string url = "mqtts://127.0.0.1:" + std::to_string(tls);
     auto good =
-        cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30", "--mqtt",
-             url, "--mqtt-cafile", (dir.path / "site-ca.pem").string(), "--mqtt-site", "tls"});
+        cli({"listen", "--port", freeUdpPortText(), "--json", "--duration", "30", "--mqtt", url,
+             "--mqtt-cafile", (dir.path / "site-ca.pem").string(), "--mqtt-site", "tls"});
     EXPECT_TRUE(sub.waitFor(
         "harlowen/tls/tool/state", [](const Message& m) { return payloadIs(m, "online"); }, 10s));
     // A broker whose certificate the given CA did not sign is not talked to.
-    auto other = cli({"listen", "--port", std::to_string(freePort()), "--json", "--duration", "30",
-                      "--mqtt", url, "--mqtt-cafile", (dir.path / "other-ca.pem").string(),
-                      "--mqtt-site", "untrusted"});
+    auto other =
+        cli({"listen", "--port", freeUdpPortText(), "--json", "--duration", "30", "--mqtt", url,
+             "--mqtt-cafile", (dir.path / "other-ca.pem").string(), "--mqtt-site", "untrusted"});
     EXPECT_TRUE(other->waitForLine("not reachable", 10s));
     EXPECT_FALSE(sub.waitFor(
         "harlowen/untrusted/tool/state", [](const Message&) { return true; }, 1s));

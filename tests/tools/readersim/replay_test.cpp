@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "freePort.h"
 #include "netFrame.h"
 #include "netMessages.h"
 #include "netTypes.h"
@@ -197,7 +198,7 @@ TEST(ReadersimReplay, ListeningToolShowsWhatTheCaptureHeld) {
     ScratchDir dir;
     const fs::path cap = dir.path / "site.pcap";
     listeningCapture(cap);
-    const std::string port = "18881";
+    const std::string port = freeUdpPortText();
     SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "40"});
     SpawnedProgram sim({READERSIM, "replay", cap.string(), "--to", "127.0.0.1:" + port, "--speed",
                         "4", "--duration", "30"});
@@ -215,7 +216,7 @@ TEST(ReadersimReplay, DialingToolShowsWhatAVersion2CaptureHeld) {
     ScratchDir dir;
     const fs::path cap = dir.path / "site.pcap";
     dialingCapture(cap);
-    const std::string reader = "127.0.0.4";
+    const std::string reader = freeReaderAddress();
     SpawnedProgram sim({READERSIM, "replay", cap.string(), "--bind", reader, "--speed", "4",
                         "--loop", "--duration", "30"});
     ASSERT_TRUE(sim.waitForLine("ready", 10s));
@@ -270,7 +271,7 @@ TEST(ReadersimReplay, ReplayOfAToolsOwnCaptureShowsTheSameTable) {
     const fs::path cap = dir.path / "link.pcap";
     Seen first;
     {
-        const std::string port = "18883";
+        const std::string port = freeUdpPortText();
         SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "40",
                             "--capture", cap.string()},
                            {}, true);
@@ -285,7 +286,7 @@ TEST(ReadersimReplay, ReplayOfAToolsOwnCaptureShowsTheSameTable) {
     ASSERT_EQ(first.tags.size(), 12u);
     ASSERT_EQ(first.substations.size(), size_t(NET_SUBSTATIONS));
 
-    const std::string port = "18884";
+    const std::string port = freeUdpPortText();
     SpawnedProgram cli({HARLOWEN_CLI, "listen", "--port", port, "--json", "--duration", "40"});
     SpawnedProgram sim(
         {READERSIM, "replay", cap.string(), "--to", "127.0.0.1:" + port, "--speed", "4"});

@@ -17,6 +17,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from freePort import free_reader_address, free_udp_port  # noqa: E402
 from tsharkJson import dissect  # noqa: E402
 
 TSHARK, CAPINFOS, LUA_DIR, READERSIM, HARLOWEN_CLI, SORVANTA_CLI = sys.argv[1:7]
@@ -80,18 +82,20 @@ def common_checks(path, prefix, work):
 def udp_links(work):
     listen_cap, dial_cap = os.path.join(work, "listen.pcap"), os.path.join(work, "dial.pcap")
     listen_out, dial_out = open(os.path.join(work, "listen.json"), "wb"), open(os.path.join(work, "dial.json"), "wb")
-    # The reader dialled waits at port 4099 of an address of its own.
-    dialled = subprocess.Popen([READERSIM, "wait", "--bind", "127.0.0.11", "--version", "2", "--tags", "4",
+    # The reader dialled waits at port 4099 of an address of its own; the
+    # listening tool takes a port nobody holds.
+    reader_address, port = free_reader_address(), str(free_udp_port())
+    dialled = subprocess.Popen([READERSIM, "wait", "--bind", reader_address, "--version", "2", "--tags", "4",
                                 "--rate", "20", "--duration", "4"], stdout=subprocess.PIPE)
-    listening = subprocess.Popen([HARLOWEN_CLI, "listen", "--port", "18885", "--name", NAME, "--json",
+    listening = subprocess.Popen([HARLOWEN_CLI, "listen", "--port", port, "--name", NAME, "--json",
                                   "--duration", "7", "--capture", listen_cap], stdin=subprocess.PIPE,
                                  stdout=listen_out)
-    reader = subprocess.Popen([READERSIM, "connect", "--platform", "127.0.0.1:18885", "--name", NAME,
+    reader = subprocess.Popen([READERSIM, "connect", "--platform", "127.0.0.1:" + port, "--name", NAME,
                                "--tags", "5", "--substations", "3", "--rate", "20", "--duration", "4"],
                               stdout=subprocess.DEVNULL)
     dialing = None
     if ready(dialled, "readersim wait"):
-        dialing = subprocess.Popen([HARLOWEN_CLI, "dial", "--reader", "127.0.0.11", "--json", "--duration", "7",
+        dialing = subprocess.Popen([HARLOWEN_CLI, "dial", "--reader", reader_address, "--json", "--duration", "7",
                                     "--capture", dial_cap], stdin=subprocess.PIPE, stdout=dial_out)
     for p in (reader, dialled, listening, dialing):
         if p is None:

@@ -513,11 +513,11 @@ bool anyLineHas(const SpawnedProgram& p, const std::string& part) {
 
 TEST(MqttFeed, CommandsFromTheBrokerReachTheReaderAndEachIsAnsweredTheMalformedChangingNothing) {
     ScratchDir dir("harlowen-mqtt-cmd");
-    const int port = freePort();
+    const int port = freeTcpPort();
     Broker broker(dir.path, anonymousListener(port));
     Subscriber sub(port);
     ASSERT_TRUE(sub.ready());
-    const std::string udp = std::to_string(freePort());
+    const std::string udp = freeUdpPortText();
     const std::string cmd = "harlowen/c/gate%2B1/cmd", result = cmd + "/result";
     auto tool = cli({"listen", "--port", udp, "--name", "gate+1", "--json", "--duration", "60",
                      "--mqtt", mqttUrl(port), "--mqtt-site", "c", "--mqtt-commands"});
@@ -597,7 +597,7 @@ TEST(MqttFeed, CommandsFromTheBrokerReachTheReaderAndEachIsAnsweredTheMalformedC
 
 TEST(MqttFeed, WithoutMqttCommandsNothingIsTakenAndARetainedCommandIsNeverCarriedOut) {
     ScratchDir dir("harlowen-mqtt-nocmd");
-    const int port = freePort();
+    const int port = freeTcpPort();
     Broker broker(dir.path, "sys_interval 1\n" + anonymousListener(port));
     Subscriber sub(port);
     ASSERT_TRUE(sub.ready());
@@ -605,7 +605,7 @@ TEST(MqttFeed, WithoutMqttCommandsNothingIsTakenAndARetainedCommandIsNeverCarrie
     Subscriber sys(port, nullptr, "$SYS/broker/subscriptions/count");
     ASSERT_TRUE(subscriptionsReach(sys, 2, 5s));
     // The reader always listens on port 4099: an address of this test's own.
-    const std::string reader = "127.0.0.7";
+    const std::string reader = freeReaderAddress();
     const std::string base = "harlowen/lab/" + reader + "/";
     const auto loggedIn = [&] {
         return sub.waitFor(

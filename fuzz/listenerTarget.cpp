@@ -54,6 +54,10 @@ class Site final : public NetListenerOwner, public NetReportObserver {
     }
 };
 
+// The guard's time: one second a tick, so holds begin and end within an input.
+int64_t fuzzNow = 0;
+int64_t fuzzClock() { return fuzzNow; }
+
 void fixFrame(uint8_t* d, size_t n) {
     if (n < NET_HEADER_LEN) return;
     const size_t len = n - NET_HEADER_LEN;
@@ -71,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Site site;
     NetListener listener(site);
     listener.setSendHook(checkSent);
+    fuzzNow = 0;
+    listener.setGuardClock(fuzzClock);
     FuzzReader in(data, size);
     const uint8_t flags = in.byte();
     while (in.left() > 0) {
@@ -80,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (d.size() > NET_RX_BUF_LEN) continue;
         if (flags & FUZZ_FIX_FRAMES) fixFrame(d.data(), d.size());
         listener.handle(d.data(), d.size(), from);
-        if (flags & FUZZ_TICK_EACH) listener.tick();
+        if (flags & FUZZ_TICK_EACH) {
+            listener.tick();
+            ++fuzzNow;
+        }
         FUZZ_CHECK(listener.readersIn() <= 2);
     }
     return 0;

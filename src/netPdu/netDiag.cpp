@@ -49,6 +49,7 @@ const char* const kVerdictNames[NET_VERDICT_COUNT] = {
     "login refused",
     "longer than a frame",
     "unknown device name",
+    "slowed down",
 };
 
 }  // namespace

@@ -41,8 +41,11 @@ enum class NetVerdict : uint8_t {
     TooLong,
     // a listener for many readers: a login naming a device its owner does not know
     UnknownName,
+    // a listener for many readers: a login request from an address held for
+    // its wrong answers to that name's challenges, left unanswered
+    SlowedDown,
 };
-constexpr int NET_VERDICT_COUNT = int(NetVerdict::UnknownName) + 1;
+constexpr int NET_VERDICT_COUNT = int(NetVerdict::SlowedDown) + 1;
 
 // One datagram. Pointers are valid during the sink call only.
 struct NetDiagFrame {

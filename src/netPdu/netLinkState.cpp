@@ -11,6 +11,7 @@ void netLinkReset(NetLink& s) {
     s.role = nullptr;
     s.linkSocket = NET_NO_SOCKET;
     s.ownsSocket = true;
+    s.oneAnswerPerChallenge = false;
     s.peerAddr = 0;
     s.recvRunning = 0;
     s.netLoggedIn = 0;

@@ -60,6 +60,9 @@ class NetLink final : public NetTracer {
     std::atomic<uint8_t> authDigestLife{0};
     // The last challenge ran out unanswered (tells an expired answer from none asked).
     std::atomic<bool> authExpired{false};
+    // A wrong answer ends the challenge (a listener's links); the one-reader
+    // role keeps it for its 10 s. Written only while no receive thread runs.
+    bool oneAnswerPerChallenge = false;
 
     std::atomic<uint8_t> substationState[NET_SUBSTATIONS] = {};
 

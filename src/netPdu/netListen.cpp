@@ -38,6 +38,13 @@ void clearDigest(NetLink& link) {
 }
 
 // Link lock held: the digest and its life change together.
+void endChallenge(NetLink& link) {
+    clearDigest(link);
+    link.authDigestLife = 0;
+    link.authExpired = false;
+}
+
+// Link lock held: the digest and its life change together.
 bool answerMatches(const NetLink& link, const uint8_t* p16) {
     uint64_t w[2];
     std::memcpy(w, p16, sizeof w);
@@ -168,6 +175,7 @@ int netServerOpen(NetLink& link, uint16_t port, const char* devName, const char*
         dbgTrace(&link, "%s %d can not set socket receive buffer size", "src\\netPdu", __LINE__);
     link.linkSocket = s;
     link.ownsSocket = true;
+    link.oneAnswerPerChallenge = false;
     NetAddr local;
     prepare(link, netSocketLocalAddr(s, &local) ? local.port : port, devName, devPassword);
     netRecvStart(link);
@@ -181,6 +189,7 @@ void netListenAttach(NetLink& link, intptr_t socket, uint16_t localPort, const c
     link.role = &netRoleListen;
     link.linkSocket = socket;
     link.ownsSocket = false;
+    link.oneAnswerPerChallenge = true;
     prepare(link, localPort, devName, devPassword);
     for (auto& b : link.substationState) b = 2;
 }
@@ -220,13 +229,17 @@ NetVerdict netCmdCPLoginAck(NetLink& link, NetAddr from, const uint8_t* p, size_
 
 NetVerdict netCmdCPAuthAck(NetLink& link, NetAddr from, const uint8_t* p, size_t len) {
     if (len != NET_DIGEST_LEN) {
+        if (link.oneAnswerPerChallenge) endChallenge(link);
         netCmdCPAck(link, from, CP_AUTH_ACK, NET_RESULT_AUTH_FAILED);
         dbgTrace(&link, "%s error len %d\r\n", "netCmdCPAuthAck", int(len));
         return NetVerdict::AnswerBadLength;
     }
     if (!answerMatches(link, p)) {
         netCmdCPAck(link, from, CP_AUTH_ACK, NET_RESULT_AUTH_FAILED);
-        if (link.authDigestLife.load() > 0) return NetVerdict::AnswerWrongDigest;
+        if (link.authDigestLife.load() > 0) {
+            if (link.oneAnswerPerChallenge) endChallenge(link);
+            return NetVerdict::AnswerWrongDigest;
+        }
         return link.authExpired.load() ? NetVerdict::AnswerExpired : NetVerdict::AnswerNoChallenge;
     }
     uint8_t frame[NET_HEADER_LEN + sizeof NET_AUTH_ACCEPT];
@@ -234,9 +247,7 @@ NetVerdict netCmdCPAuthAck(NetLink& link, NetAddr from, const uint8_t* p, size_t
                             sizeof NET_AUTH_ACCEPT, from);
     // A challenge answers one login: the same answer resent, from anywhere,
     // must not take the link.
-    clearDigest(link);
-    link.authDigestLife = 0;
-    link.authExpired = false;
+    endChallenge(link);
     link.peerAddr = netAddrPack(from);
     if (link.netLoggedIn.load() == 1) netReportTableReset(link);
     link.netLoggedIn = 1;

@@ -145,7 +145,10 @@ void NetListener::handle(const uint8_t* buf, size_t n, NetAddr from) {
     const uint8_t type = n >= NET_HEADER_LEN ? netFrameType(buf) : 0;
     if (type == CP_LOGIN_REQ && netFrameCheck(buf, n, NET_LISTEN_CODES) == NetFrameCheck::Ok) {
         const std::string name = loginName(netFramePayload(buf), n - NET_HEADER_LEN);
-        if (gate_ && !gate_(gateContext_, from)) return;
+        if (!guard_.mayChallenge(from.ip, name, guardNow())) {
+            tellStranger(buf, n, from, NetVerdict::SlowedDown);
+            return;
+        }
         r = readerFor(name);
         if (!r) {
             refuse(buf, n, from, name);
@@ -169,7 +172,15 @@ void NetListener::handle(const uint8_t* buf, size_t n, NetAddr from) {
     }
     const bool wasIn = r->in != 0 && netLoggedIn(r->link);
     const NetVerdict v = netRecvHandle(r->link, buf, n, from);
+    if (v == NetVerdict::AnswerWrongDigest || v == NetVerdict::AnswerBadLength) {
+        // The link has ended the challenge (another answer is refused as
+        // answering none); the address is one failure closer to a hold.
+        const NetGuardHold hold = guard_.failed(from.ip, r->name, guardNow());
+        if (hold.seconds > 0) owner_.slowedDown(r->name, from, hold.failures, hold.seconds);
+        return;
+    }
     if (v != NetVerdict::LoginAccepted) return;
+    guard_.succeeded(from.ip, r->name);
     challenged_.erase(key);
     r->challenged = 0;
     const uint64_t old = r->in;
@@ -230,8 +241,9 @@ void NetListener::setSendHook(NetSendHook hook) {
     for (auto& [name, r] : byName_) r->link.sendHook = hook;
 }
 
-void NetListener::setLoginGate(LoginGate gate, void* context) {
-    std::lock_guard<std::mutex> g(table_);
-    gate_ = gate;
-    gateContext_ = context;
+void NetListener::setGuardClock(GuardClock clock) { guardClock_ = clock; }
+
+int64_t NetListener::guardNow() const {
+    const GuardClock c = guardClock_.load();
+    return c ? c() : netGuardNow();
 }

@@ -1,6 +1,8 @@
 // One UDP port, one receive thread, many readers: each reader that logs in
 // gets a NetLink of its own (its own challenge, timing, observers), found by
-// its address and port. The owner (a site) decides who may log in.
+// its address and port. The owner (a site) decides who may log in. A
+// challenge takes one answer, and an address that keeps answering wrongly is
+// slowed down (netGuard.h).
 //
 // Lock order: the listener's table, then a link, then whatever the link's
 // observers take (a registry), then a diagnostics log. The owner's callbacks
@@ -15,6 +17,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "netGuard.h"
 #include "netLinkState.h"
 #include "netObservers.h"
 
@@ -38,6 +41,10 @@ class NetListenerOwner {
     virtual void unknownName(const std::string& /*name*/, NetAddr /*from*/) {}
     virtual void readerIn(const std::string& /*name*/, NetAddr /*from*/, NetReaderReason) {}
     virtual void readerOut(const std::string& /*name*/, NetAddr /*from*/, NetReaderReason) {}
+    // from's answers to name's challenges were wrong too often: its login
+    // requests for name get no challenge for holdSeconds.
+    virtual void slowedDown(const std::string& /*name*/, NetAddr /*from*/, int /*failures*/,
+                            int /*holdSeconds*/) {}
 };
 
 class NetListener {
@@ -74,11 +81,10 @@ class NetListener {
     // Datagrams no reader's link takes: unknown names, strangers.
     NetObserverList<NetDiagObserver> diag;
 
-    // Hook for a guard (one answer per challenge, slowing failing
-    // addresses): asked before a login request gets a challenge.
-    // nullptr: every request is answered.
-    using LoginGate = bool (*)(void* context, NetAddr from);
-    void setLoginGate(LoginGate gate, void* context);
+    // The guard's clock, seconds on a steady clock; nullptr: netGuardNow
+    // (tests and fuzzing fix the time).
+    using GuardClock = int64_t (*)();
+    void setGuardClock(GuardClock clock);
 
   private:
     struct Reader {
@@ -91,6 +97,7 @@ class NetListener {
     void refuse(const uint8_t* buf, size_t n, NetAddr from, const std::string& name);
     void tellStranger(const uint8_t* buf, size_t n, NetAddr from, NetVerdict v);
     void recvLoop();
+    int64_t guardNow() const;
 
     NetListenerOwner& owner_;
     std::mutex table_;  // first in the lock order
@@ -101,7 +108,7 @@ class NetListener {
     std::atomic<uint16_t> localPort_{0};
     std::atomic<bool> running_{false};
     std::atomic<NetSendHook> sendHook_{nullptr};
-    LoginGate gate_ = nullptr;
-    void* gateContext_ = nullptr;
+    NetGuard guard_;  // under table_
+    std::atomic<GuardClock> guardClock_{nullptr};
     std::thread thread_;
 };

@@ -37,6 +37,7 @@ const VerdictText kVerdicts[NET_VERDICT_COUNT] = {
     {"读卡器拒绝登录", "读卡器拒绝登录"},
     {"丢弃：超过一帧", "超过一帧"},
     {"拒绝：未知的设备名称", "未知设备名称"},
+    {"暂缓：应答错误过多", "应答错误过多"},
 };
 
 const VerdictText& verdictText(int code) {
@@ -174,6 +175,11 @@ void netDiagViewTake(const NetDiagFrame& f) {
             text += "。";
             break;
         }
+        case NetVerdict::SlowedDown:
+            op = DiagAdvice::Set;
+            text = "来自 " + diagAddressText(f.peer.ip, f.peer.port) +
+                   " 的登录应答错误过多，暂不回应它的登录请求。";
+            break;
         case NetVerdict::LoginRefused:
             op = DiagAdvice::Set;
             text = "读卡器拒绝登录：请检查登录设置中的设备名称和设备密码。";

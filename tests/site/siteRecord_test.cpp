@@ -8,8 +8,10 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
+#include "siteEvents.h"
 #include "siteRecordWriter.h"
 
 namespace {
@@ -140,6 +142,42 @@ TEST(SiteRecord, SessionsInTheirOrderAndASecondRunAppended) {
         EXPECT_EQ(drops[0].count, 2);
         EXPECT_EQ(drops[0].minute, 1699999980);
     }
+    removeRecord(path);
+}
+
+// The listener's word that an address was slowed down lands as the event the
+// report reads: its kind, the reader, and the address, failures and hold.
+TEST(SiteRecord, ASlowedDownAddressIsAnEventOfItsOwnKind) {
+    const Site site = twoReaders();
+    const std::string path = freshPath("slowed").string();
+    const std::string odd = site.readers[1].name;
+    {
+        SiteRecord record;
+        std::string error;
+        ASSERT_TRUE(record.open(path, site, 1000, &error)) << error;
+        SiteRecordWriter writer(record, nullptr, 60000);
+        writer.event(siteSlowedDownEvent(1500, odd, NetAddr{0xC0A80A07, 40001}, 10, 60));
+        writer.flush();
+        record.close(2000);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT time_ms, reader, detail FROM event WHERE kind = "
+                                 "'slowedDown'",
+                                 -1, &q, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(q, 0), 1500);
+    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)), odd);
+    const auto detail =
+        nlohmann::json::parse(reinterpret_cast<const char*>(sqlite3_column_text(q, 2)));
+    EXPECT_EQ(detail, (nlohmann::json{
+                          {"address", "192.168.10.7:40001"}, {"failures", 10}, {"seconds", 60}}));
+    EXPECT_EQ(sqlite3_step(q), SQLITE_DONE);
+    sqlite3_finalize(q);
+    sqlite3_close(db);
     removeRecord(path);
 }
 

@@ -1,6 +1,7 @@
 // Received datagrams through the whole receive path of one role (FUZZ_ROLE:
-// frame checks, dispatch, handlers, registry), from a logged-in or a
-// logged-out start. Sends go to a hook that checks every frame the tool builds.
+// frame checks, dispatch, handlers, registry) of a link of the target's own,
+// in process, from a logged-in or a logged-out start: no socket, no thread.
+// Sends go to the link's hook, which checks every frame the tool builds.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "netClock.h"
 #include "netCrc16.h"
 #include "netDiag.h"
+#include "netDiagLink.h"
 #include "netFrame.h"
 #include "netLink.h"
 #include "netMessages.h"
@@ -18,7 +20,6 @@
 #include "netRecv.h"
 #include "netReports.h"
 #include "netRole.h"
-#include "netSend.h"
 #include "tagRegistry.h"
 #include "tagView.h"
 
@@ -32,8 +33,21 @@ class RowCheck final : public TagView {
 };
 RowCheck rowCheck;
 
+NetLink& link() {
+    static NetLink* l = new NetLink;
+    return *l;
+}
+
 // The registry takes what the link reports, as the programs have it.
-const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
+class ToRegistry final : public NetReportObserver {
+  public:
+    void tagReport(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
+                   const uint8_t* extra, int extraLen) override {
+        tagRegistryUpdate(tagId, substation, state, rssi, extra, extraLen);
+    }
+    void tableReset() override { tagRegistryReset(); }
+};
+ToRegistry toRegistry;
 
 // Answers are told only from the accepted reader: FUZZ_READER, or FUZZ_OTHER
 // once it has logged in to the listening role.
@@ -41,7 +55,7 @@ class AnswerCheck final : public NetAnswerObserver {
   public:
     void answered(const NetAnswer& a) override {
         FUZZ_CHECK(a.kind == NetAnswerKind::Call || a.kind == NetAnswerKind::Sms);
-        FUZZ_CHECK(netFromPeer(a.from));
+        FUZZ_CHECK(netFromPeer(link(), a.from));
     }
 };
 AnswerCheck answerCheck;
@@ -61,54 +75,64 @@ void checkSent(const uint8_t* frame, size_t n, NetAddr to) {
     FUZZ_CHECK(sameAddr(to, FUZZ_READER) || sameAddr(to, FUZZ_OTHER));
 }
 
-// FUZZ_TRACE=1 prints the link's trace, to see what an input reaches.
-void traceSink(const char* text) {
-    static const bool show = std::getenv("FUZZ_TRACE") != nullptr;
-    if (show) std::fputs(text, stderr);
-}
-
-// Every datagram's event: a known verdict, its bytes, a name without control bytes.
-void frameCheck(const NetDiagFrame& f) {
-    FUZZ_CHECK(int(f.verdict) < NET_VERDICT_COUNT);
-    FUZZ_CHECK(f.len <= NET_RX_BUF_LEN && (f.len == 0 || f.bytes));
-    FUZZ_CHECK(f.name != nullptr);
-    for (const char* c = f.name; *c; ++c) FUZZ_CHECK(uint8_t(*c) >= 0x20 && *c != 0x7F);
-    FUZZ_CHECK(f.name[0] == 0 || f.verdict == NetVerdict::NameRefused);
-}
-const NetDiagSink kDiag = {frameCheck, traceSink};
+// Every datagram's event: a known verdict, its bytes, a name without control
+// bytes. FUZZ_TRACE=1 prints the link's trace, to see what an input reaches.
+class DiagCheck final : public NetDiagObserver {
+  public:
+    void frame(const NetDiagFrame& f) override {
+        FUZZ_CHECK(int(f.verdict) < NET_VERDICT_COUNT);
+        FUZZ_CHECK(f.len <= NET_RX_BUF_LEN && (f.len == 0 || f.bytes));
+        FUZZ_CHECK(f.name != nullptr);
+        for (const char* c = f.name; *c; ++c) FUZZ_CHECK(uint8_t(*c) >= 0x20 && *c != 0x7F);
+        FUZZ_CHECK(f.name[0] == 0 || f.verdict == NetVerdict::NameRefused);
+    }
+    void trace(const char* text) override { std::fputs(text, stderr); }
+};
+DiagCheck diagCheck;
 
 NetLocalTime fixedTime() { return NetLocalTime{2024, 5, 6, 7, 8, 9}; }
+int64_t fixedClock() { return 1714979289000000; }
+
+void addObservers() {
+    NetLink& l = link();
+    l.reports.add(&toRegistry);
+    l.answers.add(&answerCheck);
+    l.diagFrames.add(&diagCheck);
+    if (std::getenv("FUZZ_TRACE")) l.diagTraces.add(&diagCheck);
+    l.sendHook = checkSent;
+    tagRegistryInit();
+    netDiagSetClock(fixedClock);
+}
 
 void startLink(uint8_t flags) {
-    netLinkStateReset();
-    netLinkState.role = &FUZZ_ROLE;
-    tagRegistryInit();
+    NetLink& s = link();
+    netLinkReset(s);
+    s.role = &FUZZ_ROLE;
     tagRegistryReset();
-    netCopyField(reinterpret_cast<uint8_t*>(netLinkState.devName), NET_DEV_FIELD_LEN,
-                 FUZZ_DEV_NAME);
-    netCopyField(netLinkState.devPassword, NET_DEV_FIELD_LEN, FUZZ_DEV_PASSWORD);
-    netLinkState.peerAddr = netAddrPack(FUZZ_READER);
-    netLinkState.readerVersion = (flags & FUZZ_READER_V4) ? NET_VERSION_4 : NET_VERSION_2;
-    netLinkState.recvRunning = 1;
-    for (auto& s : netLinkState.substationState) s = 2;
+    netCopyField(reinterpret_cast<uint8_t*>(s.devName), NET_DEV_FIELD_LEN, FUZZ_DEV_NAME);
+    netCopyField(s.devPassword, NET_DEV_FIELD_LEN, FUZZ_DEV_PASSWORD);
+    s.peerAddr = netAddrPack(FUZZ_READER);
+    s.readerVersion = (flags & FUZZ_READER_V4) ? NET_VERSION_4 : NET_VERSION_2;
+    s.recvRunning = 1;
+    for (auto& b : s.substationState) b = 2;
     if (flags & FUZZ_LOGGED_IN) {
-        netLinkState.netLoggedIn = 1;
-        netLinkState.linkTimeout = 60;
-        netLinkState.loginStep = 2;
+        s.netLoggedIn = 1;
+        s.linkTimeout = 60;
+        s.loginStep = 2;
     } else {
-        netLinkState.loginStep = 1;
-        netLinkState.loginTimer = 3;
+        s.loginStep = 1;
+        s.loginTimer = 3;
     }
     if (flags & FUZZ_CHALLENGE_OPEN) {
         uint8_t challenge[NET_CHALLENGE_LEN];
         fuzzChallenge(challenge, sizeof challenge);
         uint8_t digest[NET_DIGEST_LEN];
-        netAuthDigest(challenge, netLinkState.devPassword, digest);
+        netAuthDigest(challenge, s.devPassword, digest);
         uint64_t w[2];
         std::memcpy(w, digest, sizeof w);
-        netLinkState.authDigest[0] = w[0];
-        netLinkState.authDigest[1] = w[1];
-        netLinkState.authDigestLife = 10;
+        s.authDigest[0] = w[0];
+        s.authDigest[1] = w[1];
+        s.authDigestLife = 10;
     }
 }
 
@@ -123,9 +147,10 @@ void fixFrame(uint8_t* d, size_t n) {
 }
 
 void checkState() {
-    const int32_t in = netLinkState.netLoggedIn.load();
+    NetLink& s = link();
+    const int32_t in = s.netLoggedIn.load();
     FUZZ_CHECK(in == 0 || in == 1);
-    FUZZ_CHECK(netLinkState.linkTimeout.load() >= 0 && netLinkState.linkTimeout.load() <= 60);
+    FUZZ_CHECK(s.linkTimeout.load() >= 0 && s.linkTimeout.load() <= 60);
     const TagRegistryCounters c = tagRegistryCounters();
     FUZZ_CHECK(c.count >= 0 && c.count <= TAG_REGISTRY_SIZE);
     FUZZ_CHECK(c.offlineCount >= 0 && c.offlineCount <= c.count);
@@ -144,11 +169,9 @@ void checkRegistry() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    netDiagInstall(&kDiag);
+    static const bool once = (addObservers(), true);
+    (void)once;
     tagViewInstall(&rowCheck);
-    netReportSinkInstall(&kToRegistry);
-    netAnswerObserverInstall(&answerCheck);
-    netSendSetHook(checkSent);
     netRandomSetSource(fuzzChallenge);
     netClockSetSource(fixedTime);
 
@@ -162,10 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The socket layer never hands over a datagram longer than the buffer.
         if (d.size() > NET_RX_BUF_LEN) continue;
         if (flags & FUZZ_FIX_FRAMES) fixFrame(d.data(), d.size());
-        netRecvHandle(d.data(), d.size(), from);
+        netRecvHandle(link(), d.data(), d.size(), from);
         if (flags & FUZZ_TICK_EACH) {
-            tagRegistryAge(netLoggedIn());
-            netTick();
+            tagRegistryAge(netLoggedIn(link()));
+            netTick(link());
         }
         checkState();
     }

@@ -1,5 +1,5 @@
-// The reader's answers to the operator's calls and short messages, told to an
-// observer each program installs at run time (harlowen-cli's events, tests).
+// The reader's answers to the operator's calls and short messages, told to a
+// link's answer observers (harlowen-cli's events, the tool menu, tests).
 #pragma once
 
 #include "netTypes.h"
@@ -18,12 +18,3 @@ class NetAnswerObserver {
     // Receive thread, no lock held; only answers from the accepted reader.
     virtual void answered(const NetAnswer& a) = 0;
 };
-
-// The observer told from now on; nullptr installs the one that does nothing.
-// The observer must outlive its installation and every link open meanwhile
-// (the receive thread may be telling it until netClose returns).
-void netAnswerObserverInstall(NetAnswerObserver* observer);
-
-// Receive thread: tells the installed observer of a (kind not None). Never
-// with the link lock held.
-void netAnswerTell(const NetAnswer& a);

@@ -8,7 +8,6 @@
 
 namespace {
 
-std::atomic<const NetDiagSink*> installed{nullptr};
 std::atomic<NetDiagClock> clockSource{nullptr};
 
 const char* const kListenNames[] = {
@@ -49,30 +48,10 @@ const char* const kVerdictNames[NET_VERDICT_COUNT] = {
     "login accepted",
     "login refused",
     "longer than a frame",
+    "unknown device name",
 };
 
 }  // namespace
-
-void netDiagInstall(const NetDiagSink* sink) { installed = sink; }
-
-const NetDiagSink* netDiagInstalled() { return installed.load(); }
-
-bool netDiagOn() { return installed.load(std::memory_order_relaxed) != nullptr; }
-
-bool netDiagTraceOn() {
-    const NetDiagSink* s = installed.load(std::memory_order_relaxed);
-    return s && s->trace;
-}
-
-void netDiagTellFrame(const NetDiagFrame& f) {
-    const NetDiagSink* s = installed.load();
-    if (s && s->frame) s->frame(f);
-}
-
-void netDiagTellTrace(const char* text) {
-    const NetDiagSink* s = installed.load();
-    if (s && s->trace) s->trace(text);
-}
 
 const char* netDiagTypeName(bool listening, uint8_t type) {
     const char* name = nullptr;

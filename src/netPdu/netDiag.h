@@ -1,7 +1,7 @@
-// What the link tells the operator: every datagram in and out with its fate,
-// and the trace texts. A sink installed at run time (the diagnostics window,
-// harlowen-cli --trace, captures, tests) receives them; with none installed
-// nothing is formatted or copied, so the receive path costs what it did.
+// What a link tells the operator: every datagram in and out with its fate,
+// and the trace texts. Observers added to the link at run time (the
+// diagnostics window, harlowen-cli --trace, captures, tests) receive them;
+// with none nothing is formatted or copied, so the receive path costs what it did.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +39,10 @@ enum class NetVerdict : uint8_t {
     LoginRefused,  // the reader's login answer carries a result other than 0
     // a datagram longer than the receive buffer: its first bytes are told
     TooLong,
+    // a listener for many readers: a login naming a device its owner does not know
+    UnknownName,
 };
-constexpr int NET_VERDICT_COUNT = int(NetVerdict::TooLong) + 1;
+constexpr int NET_VERDICT_COUNT = int(NetVerdict::UnknownName) + 1;
 
 // One datagram. Pointers are valid during the sink call only.
 struct NetDiagFrame {
@@ -59,20 +61,22 @@ struct NetDiagFrame {
     const char* name;
 };
 
+// The sink of the install-style wrappers (netDefaultLink.h).
 struct NetDiagSink {
     void (*frame)(const NetDiagFrame& f);  // nullptr: frames go nowhere
     void (*trace)(const char* text);       // nullptr: trace texts go nowhere
 };
 
-// The sink told from now on (nullptr: none). It must outlive its
-// installation and every link open meanwhile; it is called on the receive
-// thread and on the thread that sends, with the link lock held, so it must
-// not call into the link or wait on the user interface.
-void netDiagInstall(const NetDiagSink* sink);
-// True while a sink is installed: callers skip building an event otherwise.
-bool netDiagOn();
-// The sink installed now (nullptr: none), so a sink can pass events on to it.
-const NetDiagSink* netDiagInstalled();
+// One of a link's diagnostics observers. Called on the receive thread and on
+// the thread that sends, with the link lock held, so it must not call into
+// the link or wait on the user interface.
+class NetDiagObserver {
+  public:
+    virtual ~NetDiagObserver() = default;
+    virtual void frame(const NetDiagFrame&) {}
+    // Only for observers added to take trace texts.
+    virtual void trace(const char*) {}
+};
 
 // Name of a type code of either role ("CP_TAG_REPORT", "LOGIN_REQ"); the
 // code in hex ("0x3A") when it names none.
@@ -80,14 +84,6 @@ const char* netDiagTypeName(bool listening, uint8_t type);
 // Short English name of a verdict ("accepted", "crc", "name refused"), used by
 // the machine-readable trace.
 const char* netVerdictName(NetVerdict v);
-
-// True while the installed sink takes trace texts: dbgTrace and the dumps
-// format nothing otherwise.
-bool netDiagTraceOn();
-
-// Tell the installed sink (link side).
-void netDiagTellFrame(const NetDiagFrame& f);
-void netDiagTellTrace(const char* text);
 
 // Clock of the events; nullptr restores the system clock (tests fix it).
 using NetDiagClock = int64_t (*)();

@@ -32,15 +32,15 @@ struct HoldState {
 };
 thread_local HoldState hold;
 
-NetDiagFrame frameOf(NetDiagDir dir, const uint8_t* d, size_t n, NetAddr peer, NetVerdict v,
-                     int64_t timeUs) {
-    const NetRole* role = netRole();
+NetDiagFrame frameOf(const NetLink& link, NetDiagDir dir, const uint8_t* d, size_t n, NetAddr peer,
+                     NetVerdict v, int64_t timeUs) {
+    const NetRole* role = netRole(link);
     NetDiagFrame f{};
     f.timeUs = timeUs;
     f.dir = dir;
     f.listening = role == &netRoleListen;
     f.peer = peer;
-    f.localPort = netLinkState.localPort.load();
+    f.localPort = link.localPort.load();
     f.bytes = d;
     f.len = n;
     f.type = n > 5 ? d[5] : 0;
@@ -67,11 +67,11 @@ void printableName(const uint8_t* p, size_t len, char* out, size_t cap) {
     out[at] = 0;
 }
 
-void tellOut(const uint8_t* frame, size_t n, NetAddr to, int64_t timeUs) {
+void tellOut(NetLink& link, const uint8_t* frame, size_t n, NetAddr to, int64_t timeUs) {
     // Captures stay valid frames: the copy's password is starred and its CRC
     // made anew.
     uint8_t copy[NET_HEADER_LEN + NET_LOGIN_REQ_LEN];
-    if (n == sizeof copy && frame[5] == LOGIN_REQ && netRole() == &netRoleDial) {
+    if (n == sizeof copy && frame[5] == LOGIN_REQ && netRole(link) == &netRoleDial) {
         std::memcpy(copy, frame, n);
         std::memset(copy + NET_HEADER_LEN + NET_LOGIN_PASSWORD_OFFSET, '*', NET_LOGIN_FIELD_LEN);
         const uint16_t crc = netCrc16(copy + 8, n - 8);
@@ -79,7 +79,7 @@ void tellOut(const uint8_t* frame, size_t n, NetAddr to, int64_t timeUs) {
         copy[7] = uint8_t(crc);
         frame = copy;
     }
-    netDiagTellFrame(frameOf(NetDiagDir::Out, frame, n, to, NetVerdict::Sent, timeUs));
+    netDiagTellFrame(link, frameOf(link, NetDiagDir::Out, frame, n, to, NetVerdict::Sent, timeUs));
 }
 
 }  // namespace
@@ -102,7 +102,8 @@ NetVerdict netDiagCheckVerdict(NetFrameCheck check) {
     return NetVerdict::Accepted;
 }
 
-void netDiagTellIn(const uint8_t* d, size_t n, NetAddr from, NetVerdict verdict, int64_t timeUs) {
+void netDiagTellIn(NetLink& link, const uint8_t* d, size_t n, NetAddr from, NetVerdict verdict,
+                   int64_t timeUs) {
     uint8_t room[NET_RX_BUF_LEN];
     std::vector<uint8_t> big;
     uint8_t* shown = room;
@@ -110,22 +111,25 @@ void netDiagTellIn(const uint8_t* d, size_t n, NetAddr from, NetVerdict verdict,
         big.resize(n);
         shown = big.data();
     }
-    d = netShownBytes(d, n, netRole() == &netRoleListen, shown);
-    NetDiagFrame f = frameOf(NetDiagDir::In, d, n, from, verdict, timeUs);
+    d = netShownBytes(d, n, netRole(link) == &netRoleListen, shown);
+    NetDiagFrame f = frameOf(link, NetDiagDir::In, d, n, from, verdict, timeUs);
     char name[4 * kNameShown + 8];
     if (verdict == NetVerdict::NameRefused && n >= NET_HEADER_LEN) {
         printableName(d + NET_HEADER_LEN, n - NET_HEADER_LEN, name, sizeof name);
         f.name = name;
     }
-    netDiagTellFrame(f);
+    netDiagTellFrame(link, f);
 }
 
-void netDiagTellOut(const uint8_t* frame, size_t n, NetAddr to, int64_t timeUs) {
+void netDiagTellFrame(NetLink& link, const NetDiagFrame& f) {
+    link.diagFrames.tell([&f](NetDiagObserver& o) { o.frame(f); });
+}
+
+void netDiagTellOut(NetLink& link, const uint8_t* frame, size_t n, NetAddr to, int64_t timeUs) {
     // The dialing socket takes its port at its first send.
-    if (netLinkState.localPort.load() == 0) {
+    if (link.localPort.load() == 0) {
         NetAddr local;
-        if (netSocketLocalAddr(netLinkState.linkSocket.load(), &local))
-            netLinkState.localPort = local.port;
+        if (netSocketLocalAddr(link.linkSocket.load(), &local)) link.localPort = local.port;
     }
     const int64_t now = timeUs;
     if (hold.holding && hold.count < kHeldSlots && n <= kHeldMax) {
@@ -136,7 +140,7 @@ void netDiagTellOut(const uint8_t* frame, size_t n, NetAddr to, int64_t timeUs) 
         h.timeUs = now;
         return;
     }
-    tellOut(frame, n, to, now);
+    tellOut(link, frame, n, to, now);
 }
 
 void netDiagHoldSends() {
@@ -144,11 +148,11 @@ void netDiagHoldSends() {
     hold.count = 0;
 }
 
-void netDiagReleaseSends() {
+void netDiagReleaseSends(NetLink& link) {
     hold.holding = false;
     for (int i = 0; i < hold.count; ++i) {
         const Held& h = hold.frames[i];
-        tellOut(h.bytes, h.n, h.to, h.timeUs);
+        tellOut(link, h.bytes, h.n, h.to, h.timeUs);
     }
     hold.count = 0;
 }

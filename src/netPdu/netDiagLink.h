@@ -1,5 +1,5 @@
-// The link's events for the diagnostics sink (netDiag.h). Callers check
-// netDiagOn() first, so with no sink nothing here runs.
+// A link's events for its diagnostics observers (netDiag.h). Callers check
+// netDiagOn(link) first, so with no observer nothing here runs.
 #pragma once
 
 #include <cstddef>
@@ -7,17 +7,22 @@
 
 #include "netDiag.h"
 #include "netFrame.h"
+#include "netLinkState.h"
 
 // Received datagram of n bytes with its fate; timeUs taken when it came in.
-void netDiagTellIn(const uint8_t* d, size_t n, NetAddr from, NetVerdict verdict, int64_t timeUs);
+// Link lock held.
+void netDiagTellIn(NetLink& link, const uint8_t* d, size_t n, NetAddr from, NetVerdict verdict,
+                   int64_t timeUs);
 // A sent frame, stamped timeUs before it left (the login password starred in
 // the event's copy).
-void netDiagTellOut(const uint8_t* frame, size_t n, NetAddr to, int64_t timeUs);
+void netDiagTellOut(NetLink& link, const uint8_t* frame, size_t n, NetAddr to, int64_t timeUs);
+// One event to the link's frame observers as it is.
+void netDiagTellFrame(NetLink& link, const NetDiagFrame& f);
 
 // On the receive thread, the answers a handler sends are held from Hold to
 // Release, so the request's own event is told before them.
 void netDiagHoldSends();
-void netDiagReleaseSends();
+void netDiagReleaseSends(NetLink& link);
 
 // The verdict of a failed frame check.
 NetVerdict netDiagCheckVerdict(NetFrameCheck check);

@@ -12,20 +12,13 @@ constexpr uint16_t NET_READER_PORT = 4099;
 
 // The credentials of the login request, each cut to 16 bytes; the defaults
 // are "admin" and "602417". Change them only while the link is closed.
-void netLoginSettingsSet(const char* loginName, const char* loginPassword);
+void netLoginSettingsSet(NetLink& link, const char* loginName, const char* loginPassword);
 
 // Starts the receive thread and sends the first login request to
 // readerIp:4099 (dotted decimal; a string that does not convert is not
 // examined). NET_OPEN_OK, or NET_OPEN_FAILED when no socket could be made
 // (nothing started then).
-int netClientOpen(const char* readerIp);
+int netClientOpen(NetLink& link, const char* readerIp);
 
-void netCmdLogin();
-// Only while logged in.
-void netCmdHeartBeat();
-void netCmdLinkAck(NetAddr to);
-
-// Handlers of the receive thread; each returns the frame's fate.
-NetVerdict netLoginAckHandle(NetAddr from, uint8_t version, const uint8_t* p, size_t len);
-NetVerdict netHeartBeatAckHandle(NetAddr from, const uint8_t* p, size_t len);
-NetVerdict netLinkReqHandle(NetAddr from, const uint8_t* p, size_t len);
+// One login request to the reader now.
+void netCmdLogin(NetLink& link);

@@ -5,7 +5,6 @@
 
 #include "dbgTrace.h"
 #include "netCrc16.h"
-#include "netDiag.h"
 #include "netMessages.h"
 
 const NetRoleCodes NET_LISTEN_CODES = {0x20, 0x2C, 0x24};
@@ -15,8 +14,9 @@ namespace {
 const uint8_t kMagic[4] = {'Q', 'K', 'R', 'F'};
 
 // One text per dump, so a dump never interleaves with another thread's trace.
-void dumpBytes(bool sent, const uint8_t* d, size_t n, size_t hideFrom, size_t hideLen) {
-    if (!netDiagTraceOn()) return;
+void dumpBytes(NetTracer* to, bool sent, const uint8_t* d, size_t n, size_t hideFrom,
+               size_t hideLen) {
+    if (!to || !to->tracing()) return;
     char text[32 + 3 * NET_RX_BUF_LEN];
     int at = std::snprintf(text, sizeof text, sent ? "net send %d:" : "net rcv %d:", int(n));
     for (size_t i = 0; i < n && size_t(at) + 6 < sizeof text; ++i) {
@@ -24,7 +24,7 @@ void dumpBytes(bool sent, const uint8_t* d, size_t n, size_t hideFrom, size_t hi
         at += std::snprintf(text + at, sizeof text - size_t(at), " %02X", d[i]);
     }
     std::snprintf(text + at, sizeof text - size_t(at), "\r\n");
-    netDiagTellTrace(text);
+    to->trace(text);
 }
 }  // namespace
 
@@ -56,30 +56,30 @@ const uint8_t* netShownBytes(const uint8_t* d, size_t n, bool listening, uint8_t
     return out;
 }
 
-NetFrameCheck netFrameCheck(const uint8_t* d, size_t n, const NetRoleCodes& role) {
+NetFrameCheck netFrameCheck(const uint8_t* d, size_t n, const NetRoleCodes& role, NetTracer* to) {
     if (n < NET_HEADER_LEN) return NetFrameCheck::TooShort;
-    if (d[5] != role.tagReport && netDiagTraceOn()) {
+    if (d[5] != role.tagReport && to && to->tracing()) {
         uint8_t shown[NET_RX_BUF_LEN];
         const size_t len = n < sizeof shown ? n : sizeof shown;
-        dumpBytes(false, netShownBytes(d, len, &role == &NET_LISTEN_CODES, shown), len, 0, 0);
+        dumpBytes(to, false, netShownBytes(d, len, &role == &NET_LISTEN_CODES, shown), len, 0, 0);
     }
     if (std::memcmp(d, kMagic, 4) != 0) {
-        dbgTrace("msg head error\r\n");
+        dbgTrace(to, "msg head error\r\n");
         return NetFrameCheck::BadMagic;
     }
     if (netFramePayloadLen(d) + NET_HEADER_LEN != n) {
-        dbgTrace("len wrong\r\n");
+        dbgTrace(to, "len wrong\r\n");
         return NetFrameCheck::BadLength;
     }
     uint16_t crc = netCrc16(d + 8, n - 8);
     if (d[6] != uint8_t(crc >> 8) || d[7] != uint8_t(crc)) {
-        dbgTrace("crc error\r\n");
+        dbgTrace(to, "crc error\r\n");
         return NetFrameCheck::BadCrc;
     }
     if (d[5] < role.typeMin || d[5] > role.typeMax) return NetFrameCheck::BadType;
     return NetFrameCheck::Ok;
 }
 
-void netSendDump(const uint8_t* frame, size_t len, size_t hideFrom, size_t hideLen) {
-    dumpBytes(true, frame, len, hideFrom, hideLen);
+void netSendDump(NetTracer* to, const uint8_t* frame, size_t len, size_t hideFrom, size_t hideLen) {
+    dumpBytes(to, true, frame, len, hideFrom, hideLen);
 }

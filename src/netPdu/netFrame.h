@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dbgTrace.h"
+
 constexpr size_t NET_HEADER_LEN = 10;
 constexpr size_t NET_RX_BUF_LEN = 1024;
 constexpr size_t NET_MAX_PAYLOAD = NET_RX_BUF_LEN - NET_HEADER_LEN;
@@ -27,8 +29,9 @@ size_t netFrameBuild(uint8_t* out, uint8_t version, uint8_t type, const uint8_t*
 enum class NetFrameCheck { Ok, TooShort, BadMagic, BadLength, BadCrc, BadType };
 
 // Checks a received datagram of n bytes in the fixed order, making the receive
-// dump and the failure traces on the way.
-NetFrameCheck netFrameCheck(const uint8_t* d, size_t n, const NetRoleCodes& role);
+// dump and the failure traces on the way (to: where they go; nullptr none).
+NetFrameCheck netFrameCheck(const uint8_t* d, size_t n, const NetRoleCodes& role,
+                            NetTracer* to = nullptr);
 
 inline uint8_t netFrameType(const uint8_t* frame) { return frame[5]; }
 inline uint8_t netFrameVersion(const uint8_t* frame) { return frame[4]; }
@@ -43,4 +46,5 @@ inline size_t netFramePayloadLen(const uint8_t* frame) { return size_t(frame[8] 
 const uint8_t* netShownBytes(const uint8_t* d, size_t n, bool listening, uint8_t* out);
 
 // Trace of a sent frame; the bytes [hideFrom, hideFrom + hideLen) stay out of it.
-void netSendDump(const uint8_t* frame, size_t len, size_t hideFrom = 0, size_t hideLen = 0);
+void netSendDump(NetTracer* to, const uint8_t* frame, size_t len, size_t hideFrom = 0,
+                 size_t hideLen = 0);

@@ -1,31 +1,18 @@
 #include "netLink.h"
 
-#include <atomic>
-
 #include "netRecv.h"
 #include "netRole.h"
 
-namespace {
-std::atomic<NetTickHook> tickHook{nullptr};
-}
-
-void netTickSetHook(NetTickHook hook) { tickHook = hook; }
-
-void netTickHookCall() {
-    NetTickHook hook = tickHook.load();
-    if (hook) hook();
-}
-
-void netTick() {
-    const NetRole* role = netRole();
+void netTick(NetLink& link) {
+    const NetRole* role = netRole(link);
     if (!role) return;
-    NetLinkLock g(netLinkState.lock);
-    role->tick();
+    NetLinkLock g(link.lock);
+    role->tick(link);
 }
 
-void netClose() {
-    netLinkRelease();
-    NetLinkState& s = netLinkState;
+void netClose(NetLink& link) {
+    netLinkRelease(link);
+    NetLink& s = link;
     NetLinkLock g(s.lock);
     s.recvRunning = 0;
     s.netLoggedIn = 0;

@@ -2,13 +2,15 @@
 
 #include <cstring>
 
-NetLinkState netLinkState;
+#include "netRecv.h"
 
-void netLinkStateReset() {
-    NetLinkState& s = netLinkState;
+NetLink::~NetLink() { netLinkRelease(*this); }
+
+void netLinkReset(NetLink& s) {
     NetLinkLock g(s.lock);
     s.role = nullptr;
     s.linkSocket = NET_NO_SOCKET;
+    s.ownsSocket = true;
     s.peerAddr = 0;
     s.recvRunning = 0;
     s.netLoggedIn = 0;
@@ -28,7 +30,7 @@ void netLinkStateReset() {
     for (auto& b : s.substationState) b = 0;
 }
 
-uint8_t netSubstationState(int substation) {
+uint8_t netSubstationState(const NetLink& link, int substation) {
     if (substation < 0 || substation >= NET_SUBSTATIONS) return 2;
-    return netLinkState.substationState[substation].load(std::memory_order_relaxed);
+    return link.substationState[substation].load(std::memory_order_relaxed);
 }

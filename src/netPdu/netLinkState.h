@@ -1,14 +1,22 @@
-// The one link state record of a test tool. Every change that spans more
-// than one field is made whole under `lock`, which the handling of each
-// received datagram, netTick, the opens, netClose and the operator's commands
-// take; it is never held across a view call. Fields are atomic as well, so
-// the status line and the details may read a single one without the lock.
+// One reader link, in either role: its state, its receive thread and its
+// observers. Every change that spans more than one field is made whole under
+// `lock`, which the handling of each received datagram, the tick, the opens,
+// the close and the operator's commands take; it is never held across a view
+// call. Fields are atomic as well, so a status line may read a single one
+// without the lock.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
+#include "dbgTrace.h"
+#include "netAnswers.h"
+#include "netDiag.h"
+#include "netObservers.h"
+#include "netReports.h"
 #include "netTypes.h"
 
 struct NetRole;
@@ -19,10 +27,19 @@ inline NetAddr netAddrUnpack(uint64_t v) {
     return NetAddr{uint32_t(v >> 16), uint16_t(v & 0xFFFF)};
 }
 
-struct NetLinkState {
+class NetLink final : public NetTracer {
+  public:
+    NetLink() = default;
+    // Closes the link: no thread runs and no observer is told once it is gone.
+    ~NetLink();
+    NetLink(const NetLink&) = delete;
+    NetLink& operator=(const NetLink&) = delete;
+
     std::mutex lock;
     std::atomic<const NetRole*> role{nullptr};
     std::atomic<intptr_t> linkSocket{NET_NO_SOCKET};
+    // False when the socket is a listener's, shared by its links.
+    bool ownsSocket = true;
     std::atomic<uint64_t> peerAddr{0};
     std::atomic<int32_t> recvRunning{0};
     std::atomic<int32_t> netLoggedIn{0};
@@ -45,18 +62,37 @@ struct NetLinkState {
     std::atomic<bool> authExpired{false};
 
     std::atomic<uint8_t> substationState[NET_SUBSTATIONS] = {};
+
+    std::atomic<NetSendHook> sendHook{nullptr};
+    std::atomic<NetTickHook> tickHook{nullptr};
+
+    // Observers; add and remove from any thread but their own tells.
+    NetObserverList<NetReportObserver> reports;
+    NetObserverList<NetAnswerObserver> answers;
+    NetObserverList<NetDiagObserver> diagFrames;
+    NetObserverList<NetDiagObserver> diagTraces;
+
+    // The receive thread of a link with a socket of its own; touched only by
+    // the thread that opens and closes.
+    std::thread recvThread;
+
+    bool tracing() const override { return !diagTraces.empty(); }
+    void trace(const char* text) override {
+        diagTraces.tell([text](NetDiagObserver& o) { o.trace(text); });
+    }
 };
 
-extern NetLinkState netLinkState;
-
-// Back to the state at program start (tests only; no receive thread may run).
-void netLinkStateReset();
+// Back to the state at program start (no receive thread may run).
+void netLinkReset(NetLink& link);
 
 // 1 while the reader is logged in.
-inline int netLoggedIn() { return netLinkState.netLoggedIn.load(); }
-
-// State byte of substation 0..33.
-uint8_t netSubstationState(int substation);
+inline int netLoggedIn(const NetLink& link) { return link.netLoggedIn.load(); }
+// State byte of substation 0..33 (2 outside).
+uint8_t netSubstationState(const NetLink& link, int substation);
+// True while a diagnostics observer takes frames: callers skip building an event otherwise.
+inline bool netDiagOn(const NetLink& link) { return !link.diagFrames.empty(); }
+// The role of the link; nullptr before the first open.
+inline const NetRole* netRole(const NetLink& link) { return link.role.load(); }
 
 using NetLinkLock = std::lock_guard<std::mutex>;
 

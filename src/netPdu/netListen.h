@@ -8,13 +8,11 @@
 #include "netDiag.h"
 #include "netLink.h"
 
-// Binds the port on every local address and starts the receive thread.
-// Name and password are cut to 31 bytes.
-int netServerOpen(uint16_t port, const char* devName, const char* devPassword);
+// Binds the port on every local address and starts the link's receive
+// thread. Name and password are cut to 31 bytes.
+int netServerOpen(NetLink& link, uint16_t port, const char* devName, const char* devPassword);
 
-// Handlers of the receive thread; each returns the request's fate.
-NetVerdict netCmdCPLoginAck(NetAddr from, const uint8_t* p, size_t len);
-NetVerdict netCmdCPAuthAck(NetAddr from, const uint8_t* p, size_t len);
-NetVerdict netCmdCPHeartBeatAck(NetAddr from, const uint8_t* p, size_t len);
-// A frame of type whose payload is the one result byte.
-void netCmdCPAck(NetAddr to, uint8_t type, uint8_t result);
+// A listening link with no socket or thread of its own: it answers on socket
+// (a listener's, bound to localPort) and is fed through netRecvHandle.
+void netListenAttach(NetLink& link, intptr_t socket, uint16_t localPort, const char* devName,
+                     const char* devPassword);

@@ -1,25 +1,25 @@
-// Where the link hands on what the reader reports: a sink installed at run
-// time by whoever owns the tag registry (the page, harlowen-cli, tests). The
-// link never writes the store itself; with no sink installed, reports are
-// dropped.
+// Where a link hands on what the reader reports: observers added at run time
+// by whoever owns the tag registry (the page, harlowen-cli, a site, tests).
+// The link never writes the store itself; with no observer, reports are dropped.
 #pragma once
 
 #include <cstdint>
 
-struct NetReportSink {
+// One of a link's report observers. Receive thread, link lock held.
+class NetReportObserver {
+  public:
+    virtual ~NetReportObserver() = default;
     // One wanted tag report; extra holds extraLen bytes (0..7).
-    void (*tagReport)(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
-                      const uint8_t* extra, int extraLen);
+    virtual void tagReport(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
+                           const uint8_t* extra, int extraLen) = 0;
     // The reader logged in again over a live link: the table starts anew.
-    void (*tableReset)();
+    virtual void tableReset() {}
 };
 
-// The sink told from now on; nullptr drops reports. A null member drops that
-// kind. The sink must outlive its installation and every link open meanwhile
-// (the receive thread may be telling it until netClose returns).
-void netReportSinkInstall(const NetReportSink* sink);
-
-// Receive thread, link lock held: tell the installed sink.
-void netReportTag(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
-                  const uint8_t* extra, int extraLen);
-void netReportTableReset();
+// The sink of the install-style wrapper (netDefaultLink.h); a null member
+// drops that kind.
+struct NetReportSink {
+    void (*tagReport)(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
+                      const uint8_t* extra, int extraLen);
+    void (*tableReset)();
+};

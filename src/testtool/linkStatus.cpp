@@ -1,9 +1,8 @@
 #include "linkStatus.h"
 
-#include <atomic>
-
 #include "eventTime.h"
 #include "netMessages.h"
+#include "pageLink.h"
 
 void linkStatusTake(LinkStatusFacts& f, const NetDiagFrame& frame) {
     if (frame.dir == NetDiagDir::Out) {
@@ -51,31 +50,14 @@ std::string linkStatusText(bool running, bool listening, int loggedIn, const Lin
 
 namespace {
 
-std::atomic<const NetDiagSink*> passedOn{nullptr};
-std::atomic<bool> active{false};
-// In the chain of sinks, perhaps below one installed later. User-interface
-// thread only.
-bool chained = false;
-
-void sinkFrame(const NetDiagFrame& f) {
-    // A chain that leads back here is told once.
-    thread_local bool inside = false;
-    if (inside) return;
-    inside = true;
-    if (active.load()) linkStatusWatch().take(f);
-    const NetDiagSink* b = passedOn.load();
-    if (b && b->frame) b->frame(f);
-    inside = false;
-}
-void sinkTrace(const char* text) {
-    const NetDiagSink* b = passedOn.load();
-    if (b && b->trace) b->trace(text);
-}
-const NetDiagSink kSink = {sinkFrame, sinkTrace};
-// Without a trace sink before it, the link formats no trace texts for this one.
-const NetDiagSink kSinkNoTrace = {sinkFrame, nullptr};
-
-bool isOurs(const NetDiagSink* s) { return s == &kSink || s == &kSinkNoTrace; }
+// The watch's observer of the session's link; added while the link is open.
+class Observer final : public NetDiagObserver {
+  public:
+    void frame(const NetDiagFrame& f) override { linkStatusWatch().take(f); }
+};
+Observer observer;
+// User-interface thread only.
+bool added = false;
 
 }  // namespace
 
@@ -88,27 +70,15 @@ void LinkStatusWatch::start() {
 }
 
 void LinkStatusWatch::keep() {
-    active = true;
-    const NetDiagSink* now = netDiagInstalled();
-    if (isOurs(now)) return;
-    if (now == nullptr) chained = false;
-    // Below a sink that passes on to us: told already.
-    if (chained) return;
-    passedOn = now;
-    netDiagInstall(now && now->trace ? &kSink : &kSinkNoTrace);
-    chained = true;
+    if (added) return;
+    pageLink().diagAdd(&observer, false);
+    added = true;
 }
 
 void LinkStatusWatch::stop() {
-    active = false;
-    const NetDiagSink* now = netDiagInstalled();
-    if (isOurs(now)) {
-        netDiagInstall(passedOn.load());
-        passedOn = nullptr;
-        chained = false;
-    } else if (now == nullptr) {
-        chained = false;
-    }
+    if (!added) return;
+    pageLink().diagRemove(&observer);
+    added = false;
 }
 
 void LinkStatusWatch::take(const NetDiagFrame& frame) {

@@ -28,15 +28,13 @@ void linkStatusTake(LinkStatusFacts& f, const NetDiagFrame& frame);
 std::string linkStatusText(bool running, bool listening, int loggedIn, const LinkStatusFacts& f,
                            int utcOffsetMinutes);
 
-// The facts of the link the page runs, told by a diagnostics sink while the
-// link is open. The sink passes every datagram on to the sink installed
-// before it; the diagnostics window, opened later, passes on to it in turn.
+// The facts of the link the page runs, told by a diagnostics observer of the
+// session's link while it is open, beside any other observer.
 class LinkStatusWatch {
   public:
     // Before an open: forgets what the last link told and starts listening.
     void start();
-    // Each second while open: back in place if the sink below it (a
-    // diagnostics window opened first) went and took it along.
+    // Each second while open: in place (started again if it was stopped).
     void keep();
     // After the close: out of the way, so a closed link costs nothing.
     void stop();

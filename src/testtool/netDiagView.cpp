@@ -4,6 +4,7 @@
 
 #include "netCapture.h"
 #include "netMessages.h"
+#include "pageLink.h"
 #include "pcapFormat.h"
 
 namespace {
@@ -35,6 +36,7 @@ const VerdictText kVerdicts[NET_VERDICT_COUNT] = {
     {"登录成功", ""},
     {"读卡器拒绝登录", "读卡器拒绝登录"},
     {"丢弃：超过一帧", "超过一帧"},
+    {"拒绝：未知的设备名称", "未知设备名称"},
 };
 
 const VerdictText& verdictText(int code) {
@@ -69,31 +71,21 @@ DiagLog theLog({addressOf, typeOf, resultOf});
 // frames from elsewhere names it. Written on the link's threads only.
 std::atomic<uint64_t> acceptedReader{0};
 
-// A sink installed before the window opened keeps being told.
-std::atomic<const NetDiagSink*> before{nullptr};
-
-void sinkFrame(const NetDiagFrame& f) {
-    netDiagViewTake(f);
-    const NetDiagSink* b = before.load();
-    if (b && b->frame) b->frame(f);
-}
-void sinkTrace(const char* text) {
-    const NetDiagSink* b = before.load();
-    if (b && b->trace) b->trace(text);
-}
-const NetDiagSink kSink = {sinkFrame, sinkTrace};
-const NetDiagSink kSinkNoTrace = {sinkFrame, nullptr};
+// The window's observer of the session's link, beside any other.
+class Observer final : public NetDiagObserver {
+  public:
+    void frame(const NetDiagFrame& f) override { netDiagViewTake(f); }
+};
+Observer observer;
+std::atomic<bool> attached{false};
 
 void attach() {
-    const NetDiagSink* b = netDiagInstalled();
-    if (b == &kSink || b == &kSinkNoTrace) return;
-    before = b;
-    // Without a trace sink before, the link formats no trace texts for us.
-    netDiagInstall(b && b->trace ? &kSink : &kSinkNoTrace);
+    if (attached.exchange(true)) return;
+    pageLink().diagAdd(&observer, false);
 }
 void detach() {
-    netDiagInstall(before.load());
-    before = nullptr;
+    if (!attached.exchange(false)) return;
+    pageLink().diagRemove(&observer);
 }
 
 std::string counters(const DiagLog& log) {

@@ -8,9 +8,24 @@
 
 namespace {
 
+NetAddr peer() { return netAddrUnpack(netDefaultPeer()); }
+
 const PageLink kNetLink = {
-    netServerOpen, netClientOpen, netLoginSettingsSet,  netClose, netTick, netCmdLabelAlarm,
-    netCmdSms,     netLoggedIn,   netReportSinkInstall,
+    netServerOpen,
+    netClientOpen,
+    netLoginSettingsSet,
+    netClose,
+    netTick,
+    netCmdLabelAlarm,
+    netCmdSms,
+    netLoggedIn,
+    netReportSinkInstall,
+    netSubstationState,
+    peer,
+    netDiagObserverAdd,
+    netDiagObserverRemove,
+    netAnswerObserverAdd,
+    netAnswerObserverRemove,
 };
 std::atomic<const PageLink*> installed{&kNetLink};
 
@@ -18,3 +33,4 @@ std::atomic<const PageLink*> installed{&kNetLink};
 
 void pageLinkInstall(const PageLink* link) { installed = link ? link : &kNetLink; }
 const PageLink& pageLink() { return *installed.load(); }
+const PageLink& pageLinkReal() { return kNetLink; }

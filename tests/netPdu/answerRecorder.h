@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "netAnswers.h"
+#include "netDefaultLink.h"
 
 class AnswerRecorder final : public NetAnswerObserver {
   public:

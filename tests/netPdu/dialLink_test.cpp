@@ -43,7 +43,7 @@ void captureSend(const uint8_t* frame, size_t len, NetAddr to) {
     if (to.ip >> 24 != 127) return;
     NetAddr dest = to;
     if (to.ip == kLoopback && to.port == NET_READER_PORT) dest = netAddrUnpack(readerPort4099);
-    netSocketSendTo(netLinkState.linkSocket.load(), frame, len, dest);
+    netSocketSendTo(netDefaultLinkForTests().linkSocket.load(), frame, len, dest);
 }
 
 std::vector<Sent> takeSent() {
@@ -154,7 +154,7 @@ TEST_F(DialLink, FirstLoginGoesToTheDefaultReaderAtOnce) {
     // The dump leaves out the password field, frame bytes 26..41.
     std::string dump = "net send 43:" + hex(f.data(), 26) + hex(f.data() + 42, 1) + "\r\n";
     EXPECT_NE(trace_.text().find(dump), std::string::npos) << trace_.text();
-    EXPECT_EQ(netLinkState.loginStep.load(), 1);
+    EXPECT_EQ(netDefaultLinkForTests().loginStep.load(), 1);
 
     // Longer settings are cut to their 16-byte fields; the password stays out
     // of every trace.
@@ -185,7 +185,7 @@ TEST_F(DialLink, OlderReaderGetsHeartBeatsEveryFifteenTicks) {
     openToPeer();
     loginAck(reader_, 2);
     EXPECT_EQ(netLoggedIn(), 1);
-    EXPECT_EQ(netLinkState.readerVersion.load(), 2);
+    EXPECT_EQ(netDefaultLinkForTests().readerVersion.load(), 2);
     EXPECT_EQ(trace_.count("login ok.\r\n"), 1u);
 
     // The login timer still running from the opening brings the first one.
@@ -202,10 +202,10 @@ TEST_F(DialLink, OlderReaderGetsHeartBeatsEveryFifteenTicks) {
     EXPECT_EQ(next(reader_), kHeartBeatReq);
     EXPECT_EQ(next(reader_), kHeartBeatReq);
     for (const Sent& s : frames) EXPECT_EQ(s.frame, kHeartBeatReq);
-    EXPECT_LT(netLinkState.linkTimeout.load(), 60);
+    EXPECT_LT(netDefaultLinkForTests().linkTimeout.load(), 60);
     reader_.send(tool_, 2, HEART_BEAT_ACK, {10, 7, 7, 7});  // count says 10, three follow
     barrier();
-    EXPECT_EQ(netLinkState.linkTimeout.load(), 60);
+    EXPECT_EQ(netDefaultLinkForTests().linkTimeout.load(), 60);
     EXPECT_EQ(netSubstationState(2), 7);
     EXPECT_EQ(netSubstationState(3), 3);
     EXPECT_EQ(trace_.count("rcv heart beat ack.\r\n"), 2u);
@@ -218,7 +218,7 @@ TEST_F(DialLink, NewerReaderKeepsTheLinkWithLinkRequests) {
     EXPECT_EQ(netLoggedIn(), 1);
     reader_.send(tool_, 4, LINK_REQ, substationList(2, {0, 1}));
     EXPECT_EQ(next(reader_), kLinkAck);
-    EXPECT_EQ(netLinkState.linkTimeout.load(), 60);
+    EXPECT_EQ(netDefaultLinkForTests().linkTimeout.load(), 60);
     EXPECT_EQ(netSubstationState(1), 1);
     EXPECT_EQ(netSubstationState(2), 2);
     takeSent();
@@ -232,7 +232,7 @@ TEST_F(DialLink, LinkRequestBeforeLoginStoresStatesWithoutAnswer) {
     reader_.send(tool_, 4, LINK_REQ, substationList(1, {0}));
     barrier();
     EXPECT_EQ(netSubstationState(0), 0);
-    EXPECT_EQ(netLinkState.linkTimeout.load(), 60);
+    EXPECT_EQ(netDefaultLinkForTests().linkTimeout.load(), 60);
     EXPECT_EQ(netLoggedIn(), 0);
     EXPECT_TRUE(takeSent().empty()) << "no LINK_ACK before the login is accepted";
     EXPECT_TRUE(reader_.idle());
@@ -274,11 +274,11 @@ TEST_F(DialLink, OnlyAnAcceptingLoginAnswerCounts) {
     loginAck(reader_, 4, {1});
     loginAck(reader_, 4, {});
     EXPECT_EQ(netLoggedIn(), 0);
-    EXPECT_EQ(netLinkState.loginStep.load(), 1);
+    EXPECT_EQ(netDefaultLinkForTests().loginStep.load(), 1);
     EXPECT_EQ(ticksThatSent(8), (std::vector<int>{3, 8})) << "still asking";
     loginAck(reader_, 4);
     EXPECT_EQ(netLoggedIn(), 1);
-    EXPECT_EQ(netLinkState.loginStep.load(), 2);
+    EXPECT_EQ(netDefaultLinkForTests().loginStep.load(), 2);
 }
 
 TEST_F(DialLink, TagReportLayoutFollowsTheReaderVersion) {
@@ -311,7 +311,7 @@ TEST_F(DialLink, LostLinkLogsInAgainFiveTicksLater) {
     EXPECT_EQ(netLoggedIn(), 1);
     EXPECT_TRUE(ticksThatSent(1).empty());
     EXPECT_EQ(netLoggedIn(), 0);
-    EXPECT_EQ(netLinkState.loginStep.load(), 0);
+    EXPECT_EQ(netDefaultLinkForTests().loginStep.load(), 0);
 
     netCmdLabelAlarm(3, 513, 5, 5);  // the page keeps calling: nothing while out
     EXPECT_TRUE(takeSent().empty());
@@ -387,7 +387,8 @@ TEST_F(DialLink, AnswersOfTheReaderAreTold) {
 TEST_F(DialLink, AnswersFromAnotherAddressOnlyLeaveTraces) {
     // The reader is at 127.0.0.9; the peer gets what the tool sends it.
     netSendSetHook([](const uint8_t* frame, size_t len, NetAddr) {
-        netSocketSendTo(netLinkState.linkSocket.load(), frame, len, netAddrUnpack(readerPort4099));
+        netSocketSendTo(netDefaultLinkForTests().linkSocket.load(), frame, len,
+                        netAddrUnpack(readerPort4099));
     });
     netClientOpen("127.0.0.9");
     Datagram d;
@@ -406,13 +407,14 @@ TEST_F(DialLink, CloseEndsTheReceiveThreadWithoutTraffic) {
         openToPeer();
         EXPECT_EQ(netSubstationState(0), 2);
         loginAck(reader_, 2);
-        netLinkState.substationState[0] = 0;
+        netDefaultLinkForTests().substationState[0] = 0;
         closeWithin(10);
-        EXPECT_EQ(netLinkState.linkSocket.load(), NET_NO_SOCKET);
+        EXPECT_EQ(netDefaultLinkForTests().linkSocket.load(), NET_NO_SOCKET);
         EXPECT_EQ(netLoggedIn(), 0);
-        EXPECT_EQ(netLinkState.loginTimer.load(), 0);
-        EXPECT_EQ(netLinkState.loginStep.load(), 0);
-        EXPECT_EQ(netLinkState.readerVersion.load(), 2) << "kept until the next acceptance";
+        EXPECT_EQ(netDefaultLinkForTests().loginTimer.load(), 0);
+        EXPECT_EQ(netDefaultLinkForTests().loginStep.load(), 0);
+        EXPECT_EQ(netDefaultLinkForTests().readerVersion.load(), 2)
+            << "kept until the next acceptance";
         EXPECT_EQ(netSubstationState(0), 0) << "kept until the next receive thread";
         EXPECT_TRUE(ticksThatSent(20).empty()) << "a closed link sends nothing";
     }

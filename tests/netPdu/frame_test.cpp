@@ -3,7 +3,9 @@
 #include <string>
 
 #include "bytes.h"
+#include "netDefaultLink.h"
 #include "netFrame.h"
+#include "netLinkState.h"
 #include "netMessages.h"
 #include "traceCapture.h"
 
@@ -108,7 +110,10 @@ TEST(NetFrame, ReceivedDatagramChecksInOrder) {
     TraceCapture trace;
     for (const CheckCase& c : cases) {
         trace.clear();
-        EXPECT_EQ(netFrameCheck(c.datagram.data(), c.datagram.size(), *c.role), c.result) << c.name;
+        EXPECT_EQ(
+            netFrameCheck(c.datagram.data(), c.datagram.size(), *c.role, &netDefaultLinkForTests()),
+            c.result)
+            << c.name;
         std::string expected = c.dumped ? dumpOf("net rcv", c.datagram) : "";
         EXPECT_EQ(trace.text(), expected + c.trace) << c.name;
     }

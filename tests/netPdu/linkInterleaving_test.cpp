@@ -113,9 +113,10 @@ class LinkInterleaving : public ::testing::Test {
 // ---- listening role ----------------------------------------------------
 
 void openListening() {
-    netLinkState.role = &netRoleListen;
-    netCopyField(reinterpret_cast<uint8_t*>(netLinkState.devName), NET_DEV_FIELD_LEN, kDevName);
-    netCopyField(netLinkState.devPassword, NET_DEV_FIELD_LEN, kDevPassword);
+    netDefaultLinkForTests().role = &netRoleListen;
+    netCopyField(reinterpret_cast<uint8_t*>(netDefaultLinkForTests().devName), NET_DEV_FIELD_LEN,
+                 kDevName);
+    netCopyField(netDefaultLinkForTests().devPassword, NET_DEV_FIELD_LEN, kDevPassword);
 }
 
 void loginRequest() { deliver(4, CP_LOGIN_REQ, Bytes(kDevName, kDevName + sizeof kDevName)); }
@@ -168,15 +169,15 @@ TEST_F(LinkInterleaving, AnswerAcceptedDuringTheTickThatLosesTheLink) {
 
     EXPECT_EQ(lastAuthResult(), 0);
     EXPECT_EQ(netLoggedIn(), 1) << "told \"accepted\", the reader stays logged in";
-    EXPECT_EQ(netLinkState.linkTimeout.load(), 60);
+    EXPECT_EQ(netDefaultLinkForTests().linkTimeout.load(), 60);
 }
 
 // ---- dialing role ------------------------------------------------------
 
 void openDialing() {
-    netLinkState.role = &netRoleDial;
-    netLinkState.peerAddr = netAddrPack(NetAddr{kReader.ip, NET_READER_PORT});
-    netLinkState.loginStep = 1;
+    netDefaultLinkForTests().role = &netRoleDial;
+    netDefaultLinkForTests().peerAddr = netAddrPack(NetAddr{kReader.ip, NET_READER_PORT});
+    netDefaultLinkForTests().loginStep = 1;
 }
 
 void loginAnswer() { deliver(4, LOGIN_ACK, Bytes{NET_RESULT_OK}); }
@@ -189,8 +190,8 @@ TEST_F(LinkInterleaving, LoginAnswerDuringTheTickThatLosesTheLink) {
     tickWithMidTick(loginAnswer);
 
     EXPECT_EQ(netLoggedIn(), 1);
-    EXPECT_EQ(netLinkState.loginStep.load(), 2);
-    EXPECT_EQ(netLinkState.linkTimeout.load(), 60);
+    EXPECT_EQ(netDefaultLinkForTests().loginStep.load(), 2);
+    EXPECT_EQ(netDefaultLinkForTests().linkTimeout.load(), 60);
     const size_t before = sentOfType(LOGIN_REQ).size();
     ticks(12);
     EXPECT_EQ(sentOfType(LOGIN_REQ).size(), before) << "no login request while logged in";

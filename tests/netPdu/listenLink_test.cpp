@@ -197,8 +197,8 @@ TEST_F(ListenLink, LoginChallengeAndRightAnswer) {
     EXPECT_EQ(f, (Bytes{0x51, 0x4B, 0x52, 0x46, 0x04, 0x23, 0xCA, 0xB3, 0x00, 0x06, 0x00, 0x0F,
                         0x00, 0x00, 0x00, 0x01}));
     EXPECT_EQ(netLoggedIn(), 1);
-    EXPECT_EQ(netLinkState.linkTimeout.load(), 60);
-    NetAddr peer = netAddrUnpack(netLinkState.peerAddr.load());
+    EXPECT_EQ(netDefaultLinkForTests().linkTimeout.load(), 60);
+    NetAddr peer = netAddrUnpack(netDefaultLinkForTests().peerAddr.load());
     EXPECT_EQ(peer.ip, reader_.addr().ip);
     EXPECT_EQ(peer.port, reader_.addr().port);
     EXPECT_TRUE(trace_.waitForCount("auth ok\r\nnet send 16:", 1));
@@ -270,7 +270,7 @@ TEST_F(ListenLink, AnAcceptedAnswerIsNotTakenTwice) {
     ASSERT_FALSE(isAuthRefusal(answer(reader_, right)));
     reader_.send(tool_, 4, CP_TAG_REPORT, tagReport(7, 1, 0, {}, -40));
     barrier();
-    const uint64_t peer = netLinkState.peerAddr.load();
+    const uint64_t peer = netDefaultLinkForTests().peerAddr.load();
 
     // Replayed from the same reader or from anywhere else within the
     // challenge's ten seconds: refused, and nothing moves. Nor does an answer
@@ -289,7 +289,7 @@ TEST_F(ListenLink, AnAcceptedAnswerIsNotTakenTwice) {
         EXPECT_TRUE(isAuthRefusal(d.bytes));
         barrier();
     }
-    EXPECT_EQ(netLinkState.peerAddr.load(), peer);
+    EXPECT_EQ(netDefaultLinkForTests().peerAddr.load(), peer);
     EXPECT_EQ(netLoggedIn(), 1);
     std::vector<TagRow> rows;
     tagRegistrySnapshot(rows);
@@ -334,7 +334,7 @@ TEST_F(ListenLink, HeartBeatsCarryClampedSubstationLists) {
     for (size_t i = 0; i < forty.size(); ++i) forty[i] = uint8_t(i % 4);
     EXPECT_EQ(heartBeat(reader_, substationList(40, forty)),
               (Bytes{0x51, 0x4B, 0x52, 0x46, 0x04, 0x26, 0xB0, 0x01, 0x00, 0x00}));
-    EXPECT_EQ(netLinkState.linkTimeout.load(), 60);
+    EXPECT_EQ(netDefaultLinkForTests().linkTimeout.load(), 60);
     for (int s = 0; s < NET_SUBSTATIONS; ++s) EXPECT_EQ(netSubstationState(s), s % 4) << s;
 
     // Count 10 but only three states behind it: three stored, the rest kept.
@@ -413,7 +413,7 @@ TEST_F(ListenLink, OnlyTheAuthenticatedReaderIsHeard) {
 
     // Logins are taken from anyone; the new reader takes over.
     logIn(other);
-    EXPECT_EQ(netAddrUnpack(netLinkState.peerAddr.load()).ip, kOtherLoopback);
+    EXPECT_EQ(netAddrUnpack(netDefaultLinkForTests().peerAddr.load()).ip, kOtherLoopback);
     reader_.send(tool_, 4, CP_HEART_BEAT_REQ, substationList(1, {0}));
     barrier();
     EXPECT_TRUE(reader_.idle());
@@ -552,10 +552,10 @@ TEST_F(ListenLink, BrokenAndOversizedDatagramsAreDropped) {
 
 TEST_F(ListenLink, CloseEndsTheReceiveThreadWithoutTraffic) {
     for (int round = 0; round < 10; ++round) {
-        netLinkState.substationState[5] = 0;
+        netDefaultLinkForTests().substationState[5] = 0;
         closeWithin(10);
-        EXPECT_EQ(netLinkState.linkSocket.load(), NET_NO_SOCKET);
-        EXPECT_EQ(netLinkState.recvRunning.load(), 0);
+        EXPECT_EQ(netDefaultLinkForTests().linkSocket.load(), NET_NO_SOCKET);
+        EXPECT_EQ(netDefaultLinkForTests().recvRunning.load(), 0);
         EXPECT_EQ(netSubstationState(5), 0) << "closing keeps the table";
         ASSERT_EQ(netServerOpen(tool_.port, kDevName, kDevPassword), NET_OPEN_OK);
         EXPECT_EQ(netSubstationState(5), 2) << "a new receive thread starts from 2";
@@ -563,9 +563,9 @@ TEST_F(ListenLink, CloseEndsTheReceiveThreadWithoutTraffic) {
     logIn(reader_);
     closeWithin(10);
     EXPECT_EQ(netLoggedIn(), 0);
-    EXPECT_EQ(netLinkState.linkTimeout.load(), 0);
-    EXPECT_EQ(netLinkState.authDigestLife.load(), 0);
-    EXPECT_EQ(netAddrUnpack(netLinkState.peerAddr.load()).port, reader_.addr().port);
+    EXPECT_EQ(netDefaultLinkForTests().linkTimeout.load(), 0);
+    EXPECT_EQ(netDefaultLinkForTests().authDigestLife.load(), 0);
+    EXPECT_EQ(netAddrUnpack(netDefaultLinkForTests().peerAddr.load()).port, reader_.addr().port);
 }
 
 TEST_F(ListenLink, PortInUseIsResultTwo) {
@@ -574,7 +574,7 @@ TEST_F(ListenLink, PortInUseIsResultTwo) {
     ASSERT_EQ(netSocketBind(holder, NetAddr{0, tool_.port}), 0);
     trace_.clear();
     EXPECT_EQ(netServerOpen(tool_.port, kDevName, kDevPassword), NET_OPEN_PORT_IN_USE);
-    EXPECT_EQ(netLinkState.linkSocket.load(), NET_NO_SOCKET);
+    EXPECT_EQ(netDefaultLinkForTests().linkSocket.load(), NET_NO_SOCKET);
     EXPECT_EQ(trace_.text(), "netServerOpen bind socket fail 10048\r\n");
     netSocketClose(holder);
     EXPECT_EQ(netServerOpen(tool_.port, kDevName, kDevPassword), NET_OPEN_OK);

@@ -106,7 +106,7 @@ class NetDiag : public ::testing::Test {
     }
 
     static void open(const NetRole* role, Before before) {
-        NetLinkState& s = netLinkState;
+        NetLink& s = netDefaultLinkForTests();
         s.role = role;
         s.localPort = kLocalPort;
         s.recvRunning = 1;
@@ -299,7 +299,7 @@ TEST_F(NetDiag, SentLoginHidesThePasswordInAValidFrame) {
     // The wire keeps the password.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&wire[0][pw])), "secret-pw");
     // Other sends are copied as they went.
-    netLinkState.netLoggedIn = 1;
+    netDefaultLinkForTests().netLoggedIn = 1;
     netCmdLabelAlarm(3, 513, 5, 5);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].bytes, wire[1]);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "netDefaultLink.h"
 #include "netDiag.h"
 
 class TraceCapture {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "netDefaultLink.h"
 #include "netLinkState.h"
 #include "pageFakes.h"
 #include "pageLink.h"
@@ -42,7 +43,7 @@ void fakeLoginSettingsSet(const char* name, const char* password) {
 }
 void fakeClose() {
     record("netClose");
-    netLinkState.netLoggedIn = 0;  // as the link's close does
+    netDefaultLinkForTests().netLoggedIn = 0;  // as the link's close does
 }
 void fakeTick() { record("netTick"); }
 void fakeLabelAlarm(int substation, uint32_t tagId, int lightMode, int alertLength) {
@@ -53,9 +54,23 @@ void fakeSms(int substation, uint32_t tagId, int msgNo, const char* text) {
 }
 void fakeReportTo(const NetReportSink* sink) { fakeReportSink = sink; }
 // The logged-in flag is the link state's, which the tests set.
-const PageLink kFakeLink = {fakeServerOpen, fakeClientOpen, fakeLoginSettingsSet,
-                            fakeClose,      fakeTick,       fakeLabelAlarm,
-                            fakeSms,        netLoggedIn,    fakeReportTo};
+// State, peer and observers are the real link's.
+int fakeLoggedIn() { return netLoggedIn(); }
+const PageLink kFakeLink = {fakeServerOpen,
+                            fakeClientOpen,
+                            fakeLoginSettingsSet,
+                            fakeClose,
+                            fakeTick,
+                            fakeLabelAlarm,
+                            fakeSms,
+                            fakeLoggedIn,
+                            fakeReportTo,
+                            pageLinkReal().substationState,
+                            pageLinkReal().peer,
+                            pageLinkReal().diagAdd,
+                            pageLinkReal().diagRemove,
+                            pageLinkReal().answerAdd,
+                            pageLinkReal().answerRemove};
 
 // One "show" per redraw of the page; rows are not of interest here.
 class ShowView final : public TagView {

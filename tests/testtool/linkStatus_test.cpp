@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "netDefaultLink.h"
 #include "netMessages.h"
 
 namespace {
@@ -108,8 +109,8 @@ TEST(LinkStatus, LoginTimeIsLocal) {
     EXPECT_EQ(linkStatusText(true, false, 1, f, -90), "已连接 10:30:01");
 }
 
-// The watch sits in the chain of diagnostics sinks only while the link is
-// open, passes every frame on, and is told once when a chain leads back to it.
+// The watch is an observer of the link only while the link is open, beside
+// the installed sink, which is told every frame as well.
 std::vector<NetVerdict> passedOn;
 const NetDiagSink kEarlier = {[](const NetDiagFrame& f) { passedOn.push_back(f.verdict); },
                               nullptr};
@@ -136,8 +137,8 @@ TEST(LinkStatus, WatchListensOnlyWhileOpenAndPassesEveryFrameOn) {
     EXPECT_FALSE(netDiagOn());
 }
 
-// A sink installed over the watch that passes on to it (the diagnostics
-// window opened while the link runs) keeps it told; stopped, it only passes on.
+// A sink installed while the watch runs (the diagnostics window opened while
+// the link runs) leaves it told once; stopped, the watch is told nothing.
 const NetDiagSink* below = nullptr;
 int overTold = 0;
 const NetDiagSink kOver = {[](const NetDiagFrame& f) {
@@ -164,12 +165,12 @@ TEST(LinkStatus, WatchBelowAnotherSinkIsToldOnceAndNeverTwice) {
     netDiagInstall(below);
     w.stop();
     EXPECT_FALSE(netDiagOn());
-    // The window was there first and went: the watch comes back by itself.
+    // The window was there first and went: the watch stays told.
     netDiagInstall(&kOver);
     below = nullptr;
     w.start();
-    EXPECT_NE(netDiagInstalled(), &kOver);
-    netDiagInstall(nullptr);  // the window's close restores what it found
+    EXPECT_EQ(netDiagInstalled(), &kOver) << "the watch leaves the installed sink alone";
+    netDiagInstall(nullptr);
     w.keep();
     netDiagTellFrame(kLogin);
     EXPECT_EQ(w.facts().loginsSent, 1);

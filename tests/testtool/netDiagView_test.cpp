@@ -1,4 +1,5 @@
 #include "netDiagView.h"
+#include "netDefaultLink.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -150,7 +151,7 @@ TEST_F(NetDiagView, ASinkInstalledBeforeKeepsBeingTold) {
     const NetDiagSink earlier = {frameBefore, traceBefore};
     netDiagInstall(&earlier);
     netDiagSource().attach();
-    netDiagSource().attach();  // opened again: still one of us in the chain
+    netDiagSource().attach();  // opened again: still one of us
     netDiagTellFrame(frame(NetVerdict::BadCrc));
     netDiagInstalled()->trace("text");
     netDiagSource().detach();
@@ -160,9 +161,9 @@ TEST_F(NetDiagView, ASinkInstalledBeforeKeepsBeingTold) {
     EXPECT_EQ(netDiagLog().count(int(NetVerdict::BadCrc)), 1u);
     EXPECT_EQ(framesBefore, 2);
     EXPECT_EQ(tracesBefore, 1);
-    // Without a trace sink before, the window asks for no trace texts.
+    // The window asks for no trace texts.
     netDiagSource().attach();
-    EXPECT_EQ(netDiagInstalled()->trace, nullptr);
+    EXPECT_FALSE(netDiagTraceOn());
     netDiagSource().detach();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "loginSettings.h"
+#include "netDefaultLink.h"
 #include "netDiag.h"
 #include "netLinkState.h"
 #include "netMessages.h"
@@ -144,7 +145,7 @@ TEST_F(ListenPage, StopFreezesClosesAndReopensTheInputs) {
 
 TEST_F(ListenPage, StopShowsTheClosedLinkAndKeepsTheRows) {
     startRunning();
-    netLinkState.netLoggedIn = 1;  // the reader logged in
+    netDefaultLinkForTests().netLoggedIn = 1;  // the reader logged in
     tagRegistryUpdate(513, 3, 0, -60, nullptr, 0);
     takeLog();
     startStop();

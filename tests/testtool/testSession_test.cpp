@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "netDefaultLink.h"
 #include "netLinkState.h"
 #include "pageFakes.h"
 #include "tagRegistry.h"

@@ -4,31 +4,27 @@
 
 #include "captureFile.h"
 #include "netCapture.h"
+#include "pageLink.h"
 #include "textCode.h"
 
 namespace {
 
 CaptureFile capture;
-// The sink installed before this one; set before this one is installed.
-const NetDiagSink* passedOn = nullptr;
 
-void frame(const NetDiagFrame& f) {
-    cliCaptureFrame(f);
-    if (passedOn && passedOn->frame) passedOn->frame(f);
-}
-
-void trace(const char* text) {
-    if (passedOn && passedOn->trace) passedOn->trace(text);
-}
-
-const NetDiagSink kSink = {frame, trace};
+// An observer of the session's link of its own, beside the trace and the page.
+class ToCapture final : public NetDiagObserver {
+  public:
+    void frame(const NetDiagFrame& f) override { cliCaptureFrame(f); }
+};
+ToCapture toCapture;
+bool holding = false;
 
 }  // namespace
 
 void cliCaptureHold() {
     capture.holdUntilOpen();
-    passedOn = netDiagInstalled();
-    netDiagInstall(&kSink);
+    pageLink().diagAdd(&toCapture, false);
+    holding = true;
 }
 
 bool cliCaptureCreate(const std::string& file) {
@@ -39,7 +35,8 @@ bool cliCaptureCreate(const std::string& file) {
 }
 
 void cliCaptureStop() {
-    if (netDiagInstalled() == &kSink) netDiagInstall(passedOn);
+    if (holding) pageLink().diagRemove(&toCapture);
+    holding = false;
     capture.close();
 }
 

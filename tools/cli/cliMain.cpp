@@ -14,6 +14,7 @@
 #include "netLink.h"
 #include "netListen.h"
 #include "netReports.h"
+#include "pageLink.h"
 #include "tagRegistry.h"
 #include "textCode.h"
 #include "toolArgs.h"
@@ -53,7 +54,7 @@ const NetReportSink kToRegistry = {tagRegistryUpdate, tagRegistryReset};
 // either role opens its link.
 void startUp(const CliOptions& o, const std::string& captureFile) {
     tagRegistryInit();
-    netReportSinkInstall(o.feed ? o.feed->reports() : &kToRegistry);
+    pageLink().reportTo(o.feed ? o.feed->reports() : &kToRegistry);
     cliPageInstall();
     if (o.trace) cliTraceInstall(o.json);
     netStartup();
@@ -69,14 +70,14 @@ int finish(int exitCode, const CliOptions& o) {
 
 // The reader the listening link accepted, as it logged in.
 std::string listenPeer() {
-    const NetAddr a = netAddrUnpack(netLinkState.peerAddr.load());
+    const NetAddr a = pageLink().peer();
     return diagAddressText(a.ip, a.port);
 }
 
 // Runs the open link, its capture created first.
 int runOpen(const CliOptions& o, const std::string& captureFile) {
     if (!captureFile.empty() && !cliCaptureCreate(captureFile)) {
-        netClose();
+        pageLink().close();
         return finish(EXIT_FILE, o);
     }
     return finish(cliRun(o), o);
@@ -90,8 +91,8 @@ int runListen(const ListenArgs& a, CliOptions& o) {
     if (refused) return refused;
     o.feed = feed.get();
     startUp(o, a.captureFile);
-    switch (
-        netServerOpen(uint16_t(a.port), textToWire(a.name).c_str(), textToWire(password).c_str())) {
+    switch (pageLink().serverOpen(uint16_t(a.port), textToWire(a.name).c_str(),
+                                  textToWire(password).c_str())) {
         case NET_OPEN_OK:
             break;
         case NET_OPEN_PORT_IN_USE:
@@ -118,8 +119,8 @@ int runDial(const DialArgs& a, CliOptions& o) {
     o.feed = feed.get();
     startUp(o, a.captureFile);
     // Typed in the terminal's code page; the reader holds its own.
-    netLoginSettingsSet(textToWire(a.user).c_str(), textToWire(password).c_str());
-    if (netClientOpen(a.reader.c_str()) != NET_OPEN_OK) {
+    pageLink().loginSettingsSet(textToWire(a.user).c_str(), textToWire(password).c_str());
+    if (pageLink().clientOpen(a.reader.c_str()) != NET_OPEN_OK) {
         std::fprintf(stderr, "harlowen-cli: cannot open a UDP socket\n");
         return finish(EXIT_OPEN_FAILED, o);
     }

@@ -19,6 +19,7 @@
 #include "eventLog.h"
 #include "netAnswers.h"
 #include "netLink.h"
+#include "pageLink.h"
 #include "pageRules.h"
 #include "secretSource.h"
 #include "tagClock.h"
@@ -93,7 +94,8 @@ void event(const CliOptions& o, CliLog& log, const nlohmann::json& j) {
 
 void emitTick(const std::vector<TagRow>& rows, std::string& line) {
     TagRegistryCounters c = tagRegistryCounters();
-    cliTickLine(line, CliTick{netLoggedIn() != 0, c.count, c.offlineCount, tagClockNow()}, rows);
+    cliTickLine(line, CliTick{pageLink().loggedIn() != 0, c.count, c.offlineCount, tagClockNow()},
+                rows);
     emitLine(line);
 }
 
@@ -162,7 +164,7 @@ void renderPage(const CliOptions& o, const std::string& answer) {
     }
     out += "\n分站:";
     for (int s = 0; s < NET_SUBSTATIONS; ++s) {
-        const char* text = substationStateText(netSubstationState(s));
+        const char* text = substationStateText(pageLink().substationState(s));
         if (text) out += " " + std::to_string(s) + "=" + text;
     }
     if (o.feed) out += "\n" + o.feed->statusLine();
@@ -187,7 +189,8 @@ void refuse(const CliOptions& o, const std::string& text) {
 
 void find(const CliOptions& o, const CliCommand& c) {
     TagRow row{};
-    const bool found = tagRegistryFindAndTurn(c.findTag, c.findSubstation, netLoggedIn(), &row);
+    const bool found =
+        tagRegistryFindAndTurn(c.findTag, c.findSubstation, pageLink().loggedIn(), &row);
     if (o.json) {
         nlohmann::json j = {{"event", "find"}, {"tagId", c.findTag}, {"found", found}};
         if (c.findSubstation >= 0) j["substation"] = c.findSubstation;
@@ -233,10 +236,10 @@ bool execute(const CliOptions& o, const CliCommand& c, TestSession& session) {
     }
     switch (c.verb) {
         case CliVerb::NextPage:
-            tagRegistryNextPage(netLoggedIn());
+            tagRegistryNextPage(pageLink().loggedIn());
             break;
         case CliVerb::PrevPage:
-            tagRegistryPrevPage(netLoggedIn());
+            tagRegistryPrevPage(pageLink().loggedIn());
             break;
         case CliVerb::Quit:
             return false;
@@ -288,7 +291,7 @@ int cliRun(const CliOptions& o) {
     CliLog log;
     log.open(o.logPath);
     AnswerQueue answers;
-    netAnswerObserverInstall(&answers);
+    pageLink().answerAdd(&answers);
     // As a fresh link stands; a reader quicker than this loop still shows.
     EventWatch watch;
     std::vector<nlohmann::json> events;
@@ -331,15 +334,15 @@ int cliRun(const CliOptions& o) {
 
         if (answers.tell(o, log)) redraw = true;
         uint8_t states[NET_SUBSTATIONS];
-        for (int s = 0; s < NET_SUBSTATIONS; ++s) states[s] = netSubstationState(s);
-        watch.link(netLoggedIn(), states, NET_SUBSTATIONS, tagClockNow(), events);
+        for (int s = 0; s < NET_SUBSTATIONS; ++s) states[s] = pageLink().substationState(s);
+        watch.link(pageLink().loggedIn(), states, NET_SUBSTATIONS, tagClockNow(), events);
         for (const nlohmann::json& e : events) event(o, log, e);
         events.clear();
         if (o.feed && o.feed->tell()) redraw = true;
         if (redraw && !o.json) renderPage(o, answers.last());
     }
     testSessionStop(session);
-    netAnswerObserverInstall(nullptr);
+    pageLink().answerRemove(&answers);
     answers.tell(o, log);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "diagLog.h"
 #include "eventTime.h"
+#include "pageLink.h"
 #include "tagClock.h"
 #include "textCode.h"
 #include "traceLine.h"
@@ -32,7 +33,13 @@ void traceSink(const char* text) {
     traceWriteLine(cliTraceTextLine(netDiagNow(), text, utcOffsetNow(), asJson));
 }
 
-const NetDiagSink kToStderr = {frameSink, traceSink};
+// An observer of the session's link of its own, beside the capture and the page.
+class ToStderr final : public NetDiagObserver {
+  public:
+    void frame(const NetDiagFrame& f) override { frameSink(f); }
+    void trace(const char* text) override { traceSink(text); }
+};
+ToStderr toStderr;
 
 }  // namespace
 
@@ -88,5 +95,5 @@ std::string cliTraceTextLine(int64_t timeUs, const char* text, int utcOffsetMinu
 
 void cliTraceInstall(bool json) {
     asJson = json;
-    netDiagInstall(&kToStderr);
+    pageLink().diagAdd(&toStderr, true);
 }

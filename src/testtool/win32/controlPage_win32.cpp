@@ -10,6 +10,7 @@
 #include "detailsDialog_win32.h"
 #include "loginSettings.h"  // clipGbk
 #include "netLink.h"
+#include "pageLink.h"
 #include "resourceIds.h"
 #include "settingsFile_win32.h"
 #include "shell_win32.h"
@@ -176,10 +177,10 @@ void command(HWND dlg, int id) {
             detailsDialogShow(GetParent(dlg));
             break;
         case IDC_NEXT_PAGE:
-            tagRegistryNextPage(netLoggedIn());
+            tagRegistryNextPage(pageLink().loggedIn());
             break;
         case IDC_PREV_PAGE:
-            tagRegistryPrevPage(netLoggedIn());
+            tagRegistryPrevPage(pageLink().loggedIn());
             break;
     }
 }

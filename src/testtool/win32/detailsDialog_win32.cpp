@@ -4,6 +4,7 @@
 
 #include "guiBasics_win32.h"
 #include "netLinkState.h"
+#include "pageLink.h"
 #include "resourceIds.h"
 #include "shell_win32.h"
 #include "substationList.h"
@@ -59,7 +60,7 @@ void refresh(HWND list) {
     SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
     // One reading of all 34 bytes, so numbering and rows agree.
     uint8_t states[NET_SUBSTATIONS];
-    for (int s = 0; s < NET_SUBSTATIONS; ++s) states[s] = netSubstationState(s);
+    for (int s = 0; s < NET_SUBSTATIONS; ++s) states[s] = pageLink().substationState(s);
     const std::vector<DetailRow> rows = detailRows(states);
     // Each row goes in at the top, last one first.
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) {

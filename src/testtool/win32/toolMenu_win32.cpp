@@ -10,6 +10,7 @@
 #include "netAnswers.h"
 #include "netDiagView.h"
 #include "netLinkState.h"
+#include "pageLink.h"
 #include "pageRules.h"
 #include "resourceIds.h"
 #include "saveDialog_win32.h"
@@ -56,7 +57,7 @@ std::string stampedName(const char* prefix, const char* extension) {
 void findTag(HWND main) {
     TagFindRequest r;
     if (!findDialogAsk(main, &r)) return;
-    if (!tagRegistryFindAndTurn(r.tagId, r.substation, netLoggedIn(), nullptr)) {
+    if (!tagRegistryFindAndTurn(r.tagId, r.substation, pageLink().loggedIn(), nullptr)) {
         MessageBoxA(main, tagFindNotFoundText(r).c_str(), PAGE_CAPTION, MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -92,9 +93,9 @@ void stopLog(HWND main) {
 void lookAndLog(HWND main) {
     std::vector<nlohmann::json> events;
     uint8_t states[NET_SUBSTATIONS];
-    for (int s = 0; s < NET_SUBSTATIONS; ++s) states[s] = netSubstationState(s);
+    for (int s = 0; s < NET_SUBSTATIONS; ++s) states[s] = pageLink().substationState(s);
     LogState& l = logState;
-    l.watch.login(netLoggedIn(), tagClockNow(), events);
+    l.watch.login(pageLink().loggedIn(), tagClockNow(), events);
     // Stopped, the link's substation states are left from before (or unset).
     if (controlPageState().running)
         l.watch.substations(states, NET_SUBSTATIONS, tagClockNow(), events);
@@ -140,7 +141,10 @@ void toolMenuAdd(HWND main) {
     AppendMenuA(menu, MF_STRING, IDM_EXPORT_TAGS, "导出标签列表...");
     AppendMenuA(menu, MF_STRING, IDM_EVENT_LOG, "记录事件到文件...");
     AppendMenuA(menu, MF_STRING, IDM_DIAGNOSTICS, "通信诊断...");
-    netAnswerObserverInstall(&answerLines);
+    // One observer for the program, however many windows were made.
+    static bool answersAdded = false;
+    if (!answersAdded) pageLink().answerAdd(&answerLines);
+    answersAdded = true;
 }
 
 bool toolMenuCommand(HWND main, UINT command) {
@@ -179,7 +183,7 @@ void toolMenuRelease(HWND main) {
     if (eventLogShared().on()) {
         // The program ends: a login still standing gets its closing line.
         std::vector<nlohmann::json> events;
-        logState.watch.login(netLoggedIn(), tagClockNow(), events);
+        logState.watch.login(pageLink().loggedIn(), tagClockNow(), events);
         logState.watch.close(tagClockNow(), events);
         for (const nlohmann::json& e : events) eventLogShared().write(e);
     }

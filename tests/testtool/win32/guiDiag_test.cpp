@@ -8,6 +8,7 @@
 #include "diagWindow_win32.h"
 #include "fileText.h"
 #include "guiFixture.h"
+#include "netDefaultLink.h"
 #include "netDiagView.h"
 #include "netMessages.h"
 #include "pcapFormat.h"

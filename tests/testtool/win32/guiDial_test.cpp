@@ -14,6 +14,7 @@
 #include "guiFixture.h"
 #include "linkStatus.h"
 #include "loginSettings.h"
+#include "netDefaultLink.h"
 #include "netDiagView.h"
 #include "netLinkState.h"
 #include "netMessages.h"

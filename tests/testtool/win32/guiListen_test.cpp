@@ -7,6 +7,7 @@
 #include "diagWindow_win32.h"
 #include "guiFixture.h"
 #include "linkStatus.h"
+#include "netDefaultLink.h"
 #include "netDiagView.h"
 #include "netLinkState.h"
 #include "netMessages.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "guiFixture.h"
+#include "netDefaultLink.h"
 #include "netLinkState.h"
 #include "netMessages.h"
 #include "pageRefusals.h"

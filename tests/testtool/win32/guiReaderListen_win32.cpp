@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "guiReader.h"
+#include "netDefaultLink.h"
 #include "netLinkState.h"
 #include "netMessages.h"
 #include "resourceIds.h"

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "netDiag.h"
 #include "pageRules.h"
 
 class SiteMonitor;
@@ -16,8 +17,9 @@ struct Site;
 class CliSiteLinks {
   public:
     virtual ~CliSiteLinks() = default;
-    // False when that reader is not logged in (nothing is sent).
-    virtual bool call(const std::string& reader, const CallRequest& c) = 0;
+    // Each false when that reader is not logged in (nothing is sent).
+    virtual bool alarm(const std::string& reader, int substation, uint32_t tagId, int lightMode,
+                       int alertLength) = 0;
     virtual bool sms(const std::string& reader, const SmsRequest& s,
                      const std::string& wireText) = 0;
     // The one-second housekeeping of every link (time-outs, the system's
@@ -29,6 +31,9 @@ class CliSiteLinks {
 
 // Opens the site's port; *result is NET_OPEN_OK or why not (netLink.h).
 // passwords (device name to password, UTF-8) are kept by the links alone.
+// With diag, every frame of every reader (and the strangers') also goes to
+// it: the trace and the capture.
 std::unique_ptr<CliSiteLinks> cliSiteLinksOpen(uint16_t port, const Site& site,
                                                const std::map<std::string, std::string>& passwords,
-                                               SiteMonitor& monitor, int* result);
+                                               SiteMonitor& monitor, const NetDiagSink* diag,
+                                               int* result);

@@ -21,6 +21,7 @@
 #include "cliTrace.h"
 #include "eventLog.h"
 #include "feedPublisher.h"
+#include "netDefaultLink.h"
 #include "netLink.h"
 #include "pageRules.h"
 #include "siteRecord.h"
@@ -42,6 +43,11 @@ const char* const PROGRAM = "harlowen-cli";
 // Its rows of the console tools' exit code table (toolExits.h).
 constexpr int EXIT_OPEN_FAILED = 3;
 constexpr int EXIT_FILE = 9;
+// Light-mode code and alert length that end a call, and the length of an
+// alert, as the test tools send them.
+constexpr int STOP_CODE = 255;
+constexpr int STOP_LENGTH = 1;
+constexpr int ALERT_LENGTH = 5;
 // The rows of one reader's table a terminal is shown at most.
 constexpr size_t TABLE_ROWS_SHOWN = 40;
 
@@ -145,24 +151,27 @@ class Run {
         switch (c.command.verb) {
             case CliVerb::Quit:
                 return false;
-            case CliVerb::Call:
-                if (!links_.call(c.reader, c.command.call)) {
+            case CliVerb::Call: {
+                // A new call ends the reader's call before it, as listen's does.
+                stop(c.reader);
+                const CallRequest& r = c.command.call;
+                if (!links_.alarm(c.reader, r.substation, r.tagId, r.lightMode, ALERT_LENGTH)) {
                     refuse("读卡器 " + c.reader + " 未登录");
                     break;
                 }
-                calls_.active[c.reader] = c.command.call;
-                break;
-            case CliVerb::Stop: {
-                calls_.active.erase(c.reader);
-                CallRequest end;
-                end.lightMode = 255;
-                if (!links_.call(c.reader, end)) refuse("读卡器 " + c.reader + " 未登录");
+                calls_.active[c.reader] = r;
                 break;
             }
-            case CliVerb::Sms:
-                if (!links_.sms(c.reader, c.command.sms, textToWire(textFromUtf8(c.command.text))))
+            case CliVerb::Stop:
+                stop(c.reader);
+                break;
+            case CliVerb::Sms: {
+                std::string text = textToWire(textFromUtf8(c.command.text));
+                if (text.size() > PAGE_SMS_TEXT_MAX) text.resize(PAGE_SMS_TEXT_MAX);
+                if (!links_.sms(c.reader, c.command.sms, text))
                     refuse("读卡器 " + c.reader + " 未登录");
                 break;
+            }
             case CliVerb::Find:
                 find(c.command);
                 break;
@@ -185,7 +194,8 @@ class Run {
 
     void second() {
         links_.tick();
-        for (const auto& [reader, call] : calls_.active) links_.call(reader, call);
+        for (const auto& [reader, r] : calls_.active)
+            links_.alarm(reader, r.substation, r.tagId, r.lightMode, ALERT_LENGTH);
     }
 
     void draw(const std::string& recording) {
@@ -203,6 +213,13 @@ class Run {
     std::string title_;
 
   private:
+    void stop(const std::string& reader) {
+        auto at = calls_.active.find(reader);
+        if (at == calls_.active.end()) return;
+        links_.alarm(reader, at->second.substation, at->second.tagId, STOP_CODE, STOP_LENGTH);
+        calls_.active.erase(at);
+    }
+
     void table(const std::string& reader) {
         std::vector<TagRow> rows;
         monitor_.rows(reader, rows);
@@ -344,7 +361,8 @@ int cliSiteRun(const CliSiteRunArgs& a, const SiteTagTableMaker& makeTable) {
     if (!a.captureFile.empty()) cliCaptureHold();
     int opened = NET_OPEN_FAILED;
     std::unique_ptr<CliSiteLinks> links =
-        cliSiteLinksOpen(uint16_t(a.port), site, passwords, monitor, &opened);
+        cliSiteLinksOpen(uint16_t(a.port), site, passwords, monitor,
+                         a.trace || !a.captureFile.empty() ? netDiagInstalled() : nullptr, &opened);
     passwords.clear();
     int exitCode = 0;
     if (!links || opened != NET_OPEN_OK) {

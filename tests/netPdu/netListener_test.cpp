@@ -66,11 +66,14 @@ class Recorder final : public NetReportObserver {
 // what the listener told.
 class Site final : public NetListenerOwner {
   public:
-    std::map<std::string, std::string> passwords;
-
+    void setPassword(const std::string& name, const std::string& password) {
+        std::lock_guard<std::mutex> g(lock_);
+        passwords_[name] = password;
+    }
     bool password(const std::string& name, std::string* password) override {
-        auto at = passwords.find(name);
-        if (at == passwords.end()) return false;
+        std::lock_guard<std::mutex> g(lock_);
+        auto at = passwords_.find(name);
+        if (at == passwords_.end()) return false;
         *password = at->second;
         return true;
     }
@@ -116,6 +119,7 @@ class Site final : public NetListenerOwner {
   private:
     std::mutex lock_;
     std::condition_variable changed_;
+    std::map<std::string, std::string> passwords_;
     std::map<std::string, std::unique_ptr<Recorder>> recorders_;
     std::vector<std::string> events_;
     std::vector<std::string> unknown_;
@@ -164,13 +168,14 @@ TEST_F(ListenerTest, FiftyReadersEachLogInAndReportIntoTheirOwnTable) {
     constexpr int kReaders = 50;
     std::vector<std::unique_ptr<ReaderPeer>> peers;
     for (int i = 0; i < kReaders; ++i) {
-        site_.passwords["dev" + std::to_string(i)] = "pw" + std::to_string(i * 7919);
+        site_.setPassword("dev" + std::to_string(i), "pw" + std::to_string(i * 7919));
         peers.push_back(std::make_unique<ReaderPeer>());
     }
     for (int i = 0; i < kReaders; ++i) {
         const std::string name = "dev" + std::to_string(i);
         const Bytes ch = challenge(*peers[i], name);
-        ASSERT_EQ(answer(*peers[i], answerTo(ch, site_.passwords[name])), kAccepted) << name;
+        ASSERT_EQ(answer(*peers[i], answerTo(ch, "pw" + std::to_string(i * 7919))), kAccepted)
+            << name;
     }
     for (int i = 0; i < kReaders; ++i)
         for (uint32_t k = 0; k < 3; ++k)
@@ -231,7 +236,7 @@ TEST_F(ListenerTest, WhatAnotherPortCanDoToALoggedInReader) {
         SCOPED_TRACE(c.name);
         // Each case its own listener and site, as a fresh run.
         Site site;
-        site.passwords["dev1"] = "secret1";
+        site.setPassword("dev1", "secret1");
         NetListener listener(site);
         ASSERT_EQ(listener.open(0), NET_OPEN_OK);
         tool_ = NetAddr{kLoopback, listener.localPort()};
@@ -269,7 +274,8 @@ TEST_F(ListenerTest, WhatAnotherPortCanDoToALoggedInReader) {
 }
 
 TEST_F(ListenerTest, EachReaderTimesOutOnItsOwn) {
-    site_.passwords = {{"quiet", "q1"}, {"talker", "t1"}};
+    site_.setPassword("quiet", "q1");
+    site_.setPassword("talker", "t1");
     ReaderPeer quiet, talker;
     ASSERT_EQ(answer(quiet, answerTo(challenge(quiet, "quiet"), "q1")), kAccepted);
     ASSERT_EQ(answer(talker, answerTo(challenge(talker, "talker"), "t1")), kAccepted);

@@ -31,7 +31,7 @@ class ReaderWatch final : public NetReportObserver,
                           public NetAnswerObserver,
                           public NetDiagObserver {
   public:
-    ReaderWatch(std::string name, SiteMonitor& monitor, const NetDiagSink* diag)
+    ReaderWatch(std::string name, SiteMonitor& monitor, NetDiagObserver* diag)
         : name_(std::move(name)), monitor_(monitor), diag_(diag) {}
 
     void tagReport(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
@@ -49,38 +49,38 @@ class ReaderWatch final : public NetReportObserver,
             else if (!f.tagReport)
                 monitor_.heard(name_, f.timeUs / 1000);
         }
-        if (diag_ && diag_->frame) diag_->frame(f);
+        if (diag_) diag_->frame(f);
     }
     void trace(const char* text) override {
-        if (diag_ && diag_->trace) diag_->trace(text);
+        if (diag_) diag_->trace(text);
     }
 
   private:
     const std::string name_;  // UTF-8, as the site file has it
     SiteMonitor& monitor_;
-    const NetDiagSink* diag_;
+    NetDiagObserver* diag_;
 };
 
 // Datagrams no reader's link takes: unknown names and strangers.
 class StrangerWatch final : public NetDiagObserver {
   public:
-    StrangerWatch(SiteMonitor& monitor, const NetDiagSink* diag) : monitor_(monitor), diag_(diag) {}
+    StrangerWatch(SiteMonitor& monitor, NetDiagObserver* diag) : monitor_(monitor), diag_(diag) {}
     void frame(const NetDiagFrame& f) override {
         if (f.dir == NetDiagDir::In && dropped(f.verdict))
             monitor_.dropped("", addressText(f.peer), netVerdictName(f.verdict), f.timeUs / 1000);
-        if (diag_ && diag_->frame) diag_->frame(f);
+        if (diag_) diag_->frame(f);
     }
 
   private:
     SiteMonitor& monitor_;
-    const NetDiagSink* diag_;
+    NetDiagObserver* diag_;
 };
 
 class ListenerLinks final : public CliSiteLinks, public NetListenerOwner {
   public:
     ListenerLinks(const Site& site, const std::map<std::string, std::string>& passwords,
-                  SiteMonitor& monitor, const NetDiagSink* diag)
-        : monitor_(monitor), diag_(diag), strangers_(monitor, diag), listener_(*this) {
+                  SiteMonitor& monitor, NetDiagObserver* diag, bool traces)
+        : monitor_(monitor), traces_(diag && traces), strangers_(monitor, diag), listener_(*this) {
         for (const SiteReader& r : site.readers) {
             auto at = passwords.find(r.name);
             if (at == passwords.end()) continue;
@@ -111,7 +111,7 @@ class ListenerLinks final : public CliSiteLinks, public NetListenerOwner {
         link.reports.add(w);
         link.answers.add(w);
         link.diagFrames.add(w);
-        if (diag_ && diag_->trace) link.diagTraces.add(w);
+        if (traces_) link.diagTraces.add(w);
     }
     void unknownName(const std::string& name, NetAddr from) override {
         monitor_.unknownReader(textToUtf8(textFromWire(name)), addressText(from), nowMs());
@@ -168,7 +168,7 @@ class ListenerLinks final : public CliSiteLinks, public NetListenerOwner {
     }
 
     SiteMonitor& monitor_;
-    const NetDiagSink* diag_;
+    const bool traces_;
     // Fixed before the listener opens; read by its thread.
     std::map<std::string, Reader> byWire_;
     std::map<std::string, std::string> wireOf_;  // UTF-8 name to the wire's
@@ -181,9 +181,9 @@ class ListenerLinks final : public CliSiteLinks, public NetListenerOwner {
 
 std::unique_ptr<CliSiteLinks> cliSiteLinksOpen(uint16_t port, const Site& site,
                                                const std::map<std::string, std::string>& passwords,
-                                               SiteMonitor& monitor, const NetDiagSink* diag,
-                                               int* result) {
-    auto links = std::make_unique<ListenerLinks>(site, passwords, monitor, diag);
+                                               SiteMonitor& monitor, NetDiagObserver* diag,
+                                               bool traces, int* result) {
+    auto links = std::make_unique<ListenerLinks>(site, passwords, monitor, diag, traces);
     *result = links->open(port);
     if (*result != NET_OPEN_OK) return nullptr;
     return links;

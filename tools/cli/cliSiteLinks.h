@@ -32,8 +32,8 @@ class CliSiteLinks {
 // Opens the site's port; *result is NET_OPEN_OK or why not (netLink.h).
 // passwords (device name to password, UTF-8) are kept by the links alone.
 // With diag, every frame of every reader (and the strangers') also goes to
-// it: the trace and the capture.
+// it, and with traces the links' trace texts: the trace and the capture.
 std::unique_ptr<CliSiteLinks> cliSiteLinksOpen(uint16_t port, const Site& site,
                                                const std::map<std::string, std::string>& passwords,
-                                               SiteMonitor& monitor, const NetDiagSink* diag,
-                                               int* result);
+                                               SiteMonitor& monitor, NetDiagObserver* diag,
+                                               bool traces, int* result);

@@ -21,7 +21,6 @@
 #include "cliTrace.h"
 #include "eventLog.h"
 #include "feedPublisher.h"
-#include "netDefaultLink.h"
 #include "netLink.h"
 #include "pageRules.h"
 #include "siteRecord.h"
@@ -33,6 +32,7 @@
 #include "toolArgs.h"
 #include "toolPause.h"
 #include "toolRange.h"
+#include "traceLine.h"
 
 namespace {
 
@@ -280,6 +280,27 @@ class Run {
     std::string notice_;
 };
 
+// --trace and --capture of the whole site: every frame of every reader (and
+// of the strangers), and the links' trace texts.
+class SiteDiag final : public NetDiagObserver {
+  public:
+    SiteDiag(bool trace, bool json, bool capture) : trace_(trace), json_(json), capture_(capture) {}
+    void frame(const NetDiagFrame& f) override {
+        if (capture_) cliCaptureFrame(f);
+        if (!trace_) return;
+        const int offset = tagClockSystem().utcOffsetMinutes;
+        traceWriteLine(json_ ? cliTraceFrameJson(f, offset) : cliTraceFrameText(f, offset));
+    }
+    void trace(const char* text) override {
+        if (trace_)
+            traceWriteLine(
+                cliTraceTextLine(netDiagNow(), text, tagClockSystem().utcOffsetMinutes, json_));
+    }
+
+  private:
+    const bool trace_, json_, capture_;
+};
+
 // The record's failure, told by the writer's thread once.
 struct RecordState {
     std::mutex lock;
@@ -356,13 +377,14 @@ int cliSiteRun(const CliSiteRunArgs& a, const SiteTagTableMaker& makeTable) {
     SiteMonitor monitor(site, startMs, makeTable, outputs);
     Lines lines(a.json, a.logPath);
 
-    if (a.trace) cliTraceInstall(a.json);
     netStartup();
-    if (!a.captureFile.empty()) cliCaptureHold();
+    const bool capturing = !a.captureFile.empty();
+    SiteDiag diag(a.trace, a.json, capturing);
+    if (capturing) cliCaptureHold();
     int opened = NET_OPEN_FAILED;
     std::unique_ptr<CliSiteLinks> links =
         cliSiteLinksOpen(uint16_t(a.port), site, passwords, monitor,
-                         a.trace || !a.captureFile.empty() ? netDiagInstalled() : nullptr, &opened);
+                         a.trace || capturing ? &diag : nullptr, a.trace, &opened);
     passwords.clear();
     int exitCode = 0;
     if (!links || opened != NET_OPEN_OK) {
@@ -371,7 +393,7 @@ int cliSiteRun(const CliSiteRunArgs& a, const SiteTagTableMaker& makeTable) {
                                                     : "%s: cannot open UDP port %d\n",
                      PROGRAM, a.port);
         exitCode = EXIT_OPEN_FAILED;
-    } else if (!a.captureFile.empty() && !cliCaptureCreate(a.captureFile)) {
+    } else if (capturing && !cliCaptureCreate(a.captureFile)) {
         links->close();
         exitCode = EXIT_FILE;
     }
@@ -430,7 +452,8 @@ int cliSiteRun(const CliSiteRunArgs& a, const SiteTagTableMaker& makeTable) {
         for (const json& e : events) lines.event(e);
         events.clear();
     }
-    cliCaptureStop();
+    links.reset();  // nothing tells the capture any more
+    if (capturing) cliCaptureStop();
     writer.reset();  // what is queued is written
     if (a.record) record.close(nowMs());
     if (feed) feed->finish();

@@ -26,6 +26,11 @@ std::string textFromUtf8(const std::string& utf8);
 // every other byte is written as \xNN (e.g. a file name typed in another
 // code page).
 std::string textUtf8Escaped(const std::string& text);
+// Text meant as UTF-8 made safe to print on a terminal: as textUtf8Escaped,
+// and control characters (U+0000..U+001F, U+007F..U+009F) and the
+// direction overrides (U+202A..U+202E, U+2066..U+2069), which could move the
+// cursor, clear the screen or reorder what is shown, as \xNN per byte.
+std::string textTerminalEscaped(const std::string& text);
 // Length of the well-formed UTF-8 sequence at p (RFC 3629: no overlong forms,
 // no surrogates, nothing above U+10FFFF); 0 when there is none. left > 0.
 size_t textUtf8SequenceAt(const unsigned char* p, size_t left);

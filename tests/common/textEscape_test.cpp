@@ -37,6 +37,33 @@ TEST(TextEscape, KeepsUtf8AndEscapesEveryOtherByte) {
     }
 }
 
+// A name off the wire or from a site file printed on the live view: nothing
+// in it reaches the terminal as an order.
+TEST(TextEscape, TerminalGetsNoControlCharacters) {
+    struct {
+        std::string in, out;
+    } cases[] = {
+        {"一号巷道口 dev001", "一号巷道口 dev001"},
+        {"\x1b[2J", "\\x1b[2J"},                // clears the screen
+        {"a\rb\nc\td", "a\\x0db\\x0ac\\x09d"},  // moves the cursor
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\x7f", "\\x7f"},
+        {"\xC2\x9B"
+         "31m",
+         "\\xc2\\x9b"
+         "31m"},                   // U+009B, the one-byte CSI
+        {"\xC2\xA0", "\xC2\xA0"},  // U+00A0 is a character
+        {"ab\xE2\x80\xAE"
+         "cd",
+         "ab\\xe2\\x80\\xae"
+         "cd"},                                 // U+202E reorders the line
+        {"\xE2\x81\xA6x", "\\xe2\\x81\\xa6x"},  // U+2066
+        {"\xE2\x80\x94", "\xE2\x80\x94"},       // U+2014, a dash
+        {"\xC4\xE3", "\\xc4\\xe3"},             // GBK, as textUtf8Escaped
+    };
+    for (const auto& c : cases) EXPECT_EQ(textTerminalEscaped(c.in), c.out) << c.in;
+}
+
 #ifdef HARLOWEN_PROPERTIES
 
 // Code point cp as UTF-8.
@@ -101,6 +128,12 @@ RC_GTEST_PROP(TextEscape, AnyBytesBecomeJsonAndComeBack, ()) {
         RC_FAIL(e.what());
     }
     if (in.find('\\') == std::string::npos) RC_ASSERT(unescaped(out) == in);
+}
+
+RC_GTEST_PROP(TextEscape, TerminalTextHasNoControlByte, ()) {
+    const std::string out = textTerminalEscaped(*mixedText());
+    for (unsigned char c : out) RC_ASSERT(c >= 0x20 && c != 0x7F);
+    RC_ASSERT(textUtf8Escaped(out) == out);
 }
 
 RC_GTEST_PROP(TextEscape, Utf8StaysAsItIs, ()) {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "cliFeed.h"
+#include "cliSiteFeed.h"
 #include "feedCommands.h"
 #include "feedMosquitto.h"
 #include "feedPublisher.h"
@@ -68,6 +69,14 @@ std::string hostName() {
     char b[256] = {};
     if (gethostname(b, sizeof b - 1) != 0 || b[0] == 0) return "harlowen";
     return b;
+}
+
+// The live view's line on the broker.
+std::string feedLine(const FeedStatus& s, const std::string& broker) {
+    std::string line = "MQTT " + broker + (s.up ? "  已连接" : "  未连接，正在重连");
+    if (!s.up && !s.problem.empty()) line += "（" + s.problem + "）";
+    if (s.dropped != 0) line += "  已丢弃 " + std::to_string(s.dropped) + " 条消息";
+    return line;
 }
 
 class CliFeedMqtt final : public CliEventFeed {
@@ -156,10 +165,7 @@ class CliFeedMqtt final : public CliEventFeed {
     }
 
     std::string makeLine() {
-        const FeedStatus s = publisher_->status();
-        std::string line = "MQTT " + broker_ + (s.up ? "  已连接" : "  未连接，正在重连");
-        if (!s.up && !s.problem.empty()) line += "（" + s.problem + "）";
-        if (s.dropped != 0) line += "  已丢弃 " + std::to_string(s.dropped) + " 条消息";
+        std::string line = feedLine(publisher_->status(), broker_);
         if (commands_) line += subscription_->load() == 0 ? "  命令订阅被拒绝" : "  接收命令";
         return line;
     }
@@ -228,52 +234,118 @@ void cliAddFeedOptions(CLI::App& app, CliFeedArgs& a) {
                "comes on .../events (callAnswer, smsAnswer).");
 }
 
-std::unique_ptr<CliEventFeed> cliFeedStart(const CliFeedArgs& a, const CliFeedReader& reader,
-                                           int* exitCode) {
+namespace {
+
+// The broker's options from the command line; false (with *exitCode and a
+// line on stderr) when they are refused or --mqtt is not given.
+bool feedOptionsOf(const CliFeedArgs& a, FeedMqttOptions* options, int* exitCode) {
     *exitCode = 0;
     const bool asked = !a.url.empty() || !a.cafile.empty() || !a.user.empty() ||
                        !a.passwordFile.empty() || !a.site.empty() || a.commands;
     if (a.url.empty()) {
         if (asked) *exitCode = toolUsageError(PROGRAM, "the --mqtt-* options need --mqtt URL");
-        return nullptr;
+        return false;
     }
-    FeedMqttOptions options;
     std::string error;
-    if (!feedUrlParse(a.url, &options.url, &error)) {
+    if (!feedUrlParse(a.url, &options->url, &error)) {
         *exitCode = toolUsageError(PROGRAM, "--mqtt: " + error);
-        return nullptr;
+        return false;
     }
     if (!a.cafile.empty()) {
-        if (!options.url.tls) {
+        if (!options->url.tls) {
             *exitCode = toolUsageError(PROGRAM, "--mqtt-cafile goes with an mqtts:// broker");
-            return nullptr;
+            return false;
         }
         if (!std::ifstream(a.cafile)) {
             *exitCode = toolUsageError(PROGRAM, "--mqtt-cafile: cannot read " + shown(a.cafile));
-            return nullptr;
+            return false;
         }
     }
-    options.cafile = a.cafile;
-    options.user = a.user;
+    options->cafile = a.cafile;
+    options->user = a.user;
     if (!a.passwordFile.empty()) {
-        if (!readPasswordFile(a.passwordFile, &options.password, &error)) {
+        if (!readPasswordFile(a.passwordFile, &options->password, &error)) {
             *exitCode = toolUsageError(PROGRAM, error);
-            return nullptr;
+            return false;
         }
-        if (options.user.empty()) {
+        if (options->user.empty()) {
             *exitCode = toolUsageError(PROGRAM, "--mqtt-password-file needs --mqtt-user");
-            return nullptr;
+            return false;
         }
     } else if (const char* env = std::getenv(CLI_FEED_PASSWORD_ENV); env && !a.user.empty()) {
-        options.password = env;
+        options->password = env;
     }
+    return true;
+}
+
+bool siteLevelOf(const std::string& site, int* exitCode) {
+    if (site.size() <= 255) return true;
+    *exitCode = toolUsageError(PROGRAM, "--mqtt-site: at most 255 bytes");
+    return false;
+}
+
+// A site's feed: one publisher for all its readers, the broker client beside it.
+class CliSiteFeedMqtt final : public CliSiteFeed {
+  public:
+    CliSiteFeedMqtt(std::shared_ptr<FeedPublisher> publisher, FeedMqttOptions options)
+        : publisher_(publisher),
+          broker_(feedUrlText(options.url)),
+          client_(publisher, std::move(options)) {
+        client_.start();
+        line_ = feedLine(publisher_->status(), broker_);
+    }
+    ~CliSiteFeedMqtt() override { finish(); }
+    FeedPublisher& publisher() override { return *publisher_; }
+    bool tell() override {
+        const std::string text = feedNotice(told_, publisher_->status(), broker_);
+        if (!text.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
+        std::string line = feedLine(publisher_->status(), broker_);
+        if (line == line_) return false;
+        line_ = std::move(line);
+        return true;
+    }
+    std::string statusLine() override { return line_; }
+    void finish() override {
+        if (finished_) return;
+        finished_ = true;
+        publisher_->toolEnding();
+        client_.stop(DRAIN_AT_END);
+        const FeedStatus s = publisher_->status();
+        const uint64_t lost = s.dropped + s.queued;
+        if (lost != 0)
+            std::fprintf(stderr, "%s: %llu messages never reached the broker %s\n", PROGRAM,
+                         static_cast<unsigned long long>(lost), broker_.c_str());
+    }
+
+  private:
+    std::shared_ptr<FeedPublisher> publisher_;
+    const std::string broker_;
+    FeedMqttClient client_;
+    FeedTold told_;
+    std::string line_;
+    bool finished_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CliEventFeed> cliFeedStart(const CliFeedArgs& a, const CliFeedReader& reader,
+                                           int* exitCode) {
+    FeedMqttOptions options;
+    if (!feedOptionsOf(a, &options, exitCode)) return nullptr;
     const std::string site = a.site.empty() ? hostName() : textToUtf8(a.site);
-    if (site.size() > 255) {
-        *exitCode = toolUsageError(PROGRAM, "--mqtt-site: at most 255 bytes");
-        return nullptr;
-    }
+    if (!siteLevelOf(site, exitCode)) return nullptr;
     auto publisher = std::make_shared<FeedPublisher>(site, a.qos);
     return std::make_unique<CliFeedMqtt>(publisher, std::move(options),
                                          CliFeedReader{textToUtf8(reader.name), reader.address},
                                          a.commands);
+}
+
+std::unique_ptr<CliSiteFeed> cliSiteFeedStart(const CliFeedArgs& a, const std::string& site,
+                                              int* exitCode) {
+    FeedMqttOptions options;
+    if (!feedOptionsOf(a, &options, exitCode)) return nullptr;
+    const std::string level = a.site.empty() ? site : textToUtf8(a.site);
+    if (!siteLevelOf(level, exitCode)) return nullptr;
+    auto publisher = std::make_shared<FeedPublisher>(level, a.qos);
+    return std::make_unique<CliSiteFeedMqtt>(publisher, std::move(options));
 }

@@ -23,7 +23,10 @@
 
 #ifdef HARLOWEN_SITE
 #include "cliSite.h"
+#include "cliSiteCommands.h"
 #include "cliSiteReport.h"
+#include "cliSiteRun.h"
+#include "cliSiteTables.h"
 #endif
 
 namespace {
@@ -170,8 +173,15 @@ int main(int argc, char** argv) {
     cliAddFeedOptions(*d, dial.feed);
 
 #ifdef HARLOWEN_SITE
-    CLI::App* site = app.add_subcommand("site", "every reader of a site on one port");
-    site->require_subcommand(1);
+    CLI::App* site = app.add_subcommand(
+        "site",
+        "every reader of a site on one port: site --site FILE runs it; init and check make and "
+        "check a site file");
+    site->require_subcommand(0, 1);
+    CliSiteRunArgs siteRun;
+    cliAddSiteRunOptions(*site, siteRun);
+    site->footer(cliSiteCommandHelpEnglish());
+    cliAddFeedOptions(*site, siteRun.feed);
     CliSiteInitArgs init;
     CLI::App* si = site->add_subcommand(
         "init", "make a site file from a spreadsheet (CSV: name, label, password columns)");
@@ -209,6 +219,12 @@ int main(int argc, char** argv) {
     if (si->parsed()) return cliSiteInit(init, stdout, stderr);
     if (sc->parsed()) return cliSiteCheck(checkFile, stdout, stderr);
     if (sr->parsed()) return cliSiteReport(report, stdout, stderr);
+    if (site->parsed()) {
+        if (siteRun.siteFile.empty())
+            return toolUsageError(PROGRAM, "site: --site FILE names the site to run");
+        siteRun.record = site->count("--record") != 0;
+        return cliSiteRun(siteRun, cliSiteTables());
+    }
 #endif
     return l->parsed() ? runListen(listen, listenOptions) : runDial(dial, dialOptions);
 }

@@ -1,7 +1,5 @@
 #include "tagView.h"
 
-#include <atomic>
-
 namespace {
 
 class NoView final : public TagView {
@@ -11,17 +9,9 @@ class NoView final : public TagView {
     void clearRow(int) override {}
 };
 
-NoView noView;
-// Installed at start, read by every redraw; atomic so that a test installing
-// its recorder never races a redraw of an earlier one.
-std::atomic<TagView*> installed{&noView};
-
 }  // namespace
 
-void tagViewInstall(TagView* view) { installed = view ? view : &noView; }
-
-void tagViewSetStatus(int loggedIn, int total, int offline) {
-    installed.load()->setStatus(loggedIn, total, offline);
+TagView& tagViewNone() {
+    static NoView noView;
+    return noView;
 }
-void tagViewSetRow(int row, const TagRow& r) { installed.load()->setRow(row, r); }
-void tagViewClearRow(int row) { installed.load()->clearRow(row); }

@@ -1,6 +1,5 @@
-// What the registry draws with: a sink each program (and each test) installs
-// at start: window cells, a console table, a recorder. Called only on the
-// user-interface thread and never with the registry lock held.
+// What a pager draws with: window cells, a console table, a recorder. Called
+// only on the user-interface thread and never with a registry lock held.
 #pragma once
 
 #include "tagRecord.h"
@@ -13,8 +12,12 @@ class TagView {
     virtual void clearRow(int row) = 0;
 };
 
-// The view the registry draws with from now on; nullptr installs the one that
-// draws nothing. The view must outlive its installation.
+// The view that draws nothing.
+TagView& tagViewNone();
+
+// The default page's view (the one the tagRegistry* names draw with) from now
+// on; nullptr installs the one that draws nothing. The view must outlive its
+// installation.
 void tagViewInstall(TagView* view);
 
 // The installed view's operations.

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "registryFixture.h"
+#include "tagPager.h"
 
 namespace {
 
@@ -66,6 +68,63 @@ TEST_F(TagRegistryThreads, ReportsWhileTheUiAgesAndPages) {
     std::vector<std::pair<uint32_t, int32_t>> got;
     for (const TagRow& r : rows()) got.emplace_back(r.tagId, r.substation);
     EXPECT_EQ(got, expected);
+}
+
+// Several readers' tables, each fed by its own two receive threads at once,
+// while the user-interface thread ages, pages and reads every one of them.
+TEST(TagRegistryThreadsObjects, ManyRegistriesFedAtOnceKeepTheirOwnTags) {
+    constexpr int kReaders = 4, kFeeders = 2;
+    constexpr uint32_t kTags = 400, kRounds = 20;  // 800 records a reader
+    struct Reader {
+        TagRegistry registry;
+        ViewRecorder view;
+        TagPager pager{registry, &view};
+    };
+    auto readers = std::make_unique<Reader[]>(kReaders);
+    for (int r = 0; r < kReaders; ++r) readers[r].registry.reset();
+
+    // Every reader hears the same tag ids; its substation names the reader.
+    auto tagOf = [](uint32_t i, int feeder) { return (i * kFeeders + feeder) * 2654435761u; };
+    std::atomic<int> running{kReaders * kFeeders};
+    std::vector<std::thread> feeders;
+    for (int r = 0; r < kReaders; ++r) {
+        for (int f = 0; f < kFeeders; ++f) {
+            feeders.emplace_back([&, r, f] {
+                for (uint32_t round = 0; round < kRounds; ++round)
+                    for (uint32_t i = 0; i < kTags; ++i)
+                        readers[r].registry.update(tagOf(i, f), r, 0, -40, nullptr, 0);
+                --running;
+            });
+        }
+    }
+    std::vector<TagRow> rows;
+    for (int i = 0; i < 20000 && running > 0; ++i) {
+        for (int r = 0; r < kReaders; ++r) {
+            Reader& reader = readers[r];
+            reader.registry.age();
+            reader.pager.next(kLoggedIn);
+            reader.pager.show(kLoggedIn);
+            if (i % 8 == 0) reader.pager.prev(kLoggedIn);
+            reader.view.take();
+            reader.registry.snapshot(rows);
+            for (const TagRow& row : rows)
+                ASSERT_EQ(row.substation, r) << "a tag of another reader";
+        }
+    }
+    for (std::thread& t : feeders) t.join();
+
+    std::vector<std::pair<uint32_t, int32_t>> expected;
+    for (int r = 0; r < kReaders; ++r) {
+        SCOPED_TRACE(r);
+        expected.clear();
+        for (uint32_t i = 0; i < kTags; ++i)
+            for (int f = 0; f < kFeeders; ++f) expected.emplace_back(tagOf(i, f), r);
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::pair<uint32_t, int32_t>> got;
+        readers[r].registry.snapshot(rows);
+        for (const TagRow& row : rows) got.emplace_back(row.tagId, row.substation);
+        EXPECT_EQ(got, expected);
+    }
 }
 
 }  // namespace

@@ -2,35 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "tagRegistry.h"
-#include "tagView.h"
 
-namespace {
-
-std::mutex recorderLock;
-std::vector<ViewCall> calls;
-std::thread::id uiThread;
-
-void record(const ViewCall& c) {
-    EXPECT_FALSE(tagRegistryLockHeld()) << "view called with the registry lock held";
-    std::lock_guard<std::mutex> g(recorderLock);
-    EXPECT_EQ(std::this_thread::get_id(), uiThread) << "view called off the UI thread";
-    calls.push_back(c);
+void ViewRecorder::record(const ViewCall& c) {
+    EXPECT_FALSE(TagRegistry::anyLockHeldHere()) << "view called with a registry lock held";
+    std::lock_guard<std::mutex> g(lock_);
+    EXPECT_EQ(std::this_thread::get_id(), uiThread_) << "view called off the UI thread";
+    calls_.push_back(c);
 }
 
-class Recorder final : public TagView {
-  public:
-    void setStatus(int loggedIn, int total, int offline) override;
-    void setRow(int row, const TagRow& r) override;
-    void clearRow(int row) override;
-};
-Recorder recorder;
-
-}  // namespace
-
-void Recorder::setStatus(int loggedIn, int total, int offline) {
+void ViewRecorder::setStatus(int loggedIn, int total, int offline) {
     ViewCall c{};
     c.kind = ViewCall::Status;
     c.loggedIn = loggedIn;
@@ -39,7 +20,7 @@ void Recorder::setStatus(int loggedIn, int total, int offline) {
     record(c);
 }
 
-void Recorder::setRow(int row, const TagRow& r) {
+void ViewRecorder::setRow(int row, const TagRow& r) {
     ViewCall c{};
     c.kind = ViewCall::Row;
     c.row = row;
@@ -47,26 +28,36 @@ void Recorder::setRow(int row, const TagRow& r) {
     record(c);
 }
 
-void Recorder::clearRow(int row) {
+void ViewRecorder::clearRow(int row) {
     ViewCall c{};
     c.kind = ViewCall::Clear;
     c.row = row;
     record(c);
 }
 
+void ViewRecorder::start() {
+    std::lock_guard<std::mutex> g(lock_);
+    calls_.clear();
+    uiThread_ = std::this_thread::get_id();
+}
+
+std::vector<ViewCall> ViewRecorder::take() {
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<ViewCall> out;
+    out.swap(calls_);
+    return out;
+}
+
+namespace {
+ViewRecorder recorder;
+}  // namespace
+
 void viewRecorderStart() {
-    std::lock_guard<std::mutex> g(recorderLock);
-    calls.clear();
-    uiThread = std::this_thread::get_id();
+    recorder.start();
     tagViewInstall(&recorder);
 }
 
-std::vector<ViewCall> viewRecorderTake() {
-    std::lock_guard<std::mutex> g(recorderLock);
-    std::vector<ViewCall> out;
-    out.swap(calls);
-    return out;
-}
+std::vector<ViewCall> viewRecorderTake() { return recorder.take(); }
 
 ViewPage viewRecorderPage(const std::vector<ViewCall>& calls) {
     ViewPage p{};

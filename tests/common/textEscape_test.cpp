@@ -43,9 +43,9 @@ TEST(TextEscape, TerminalGetsNoControlCharacters) {
     struct {
         std::string in, out;
     } cases[] = {
-        {"一号巷道口 dev001", "一号巷道口 dev001"},
-        {"\x1b[2J", "\\x1b[2J"},                // clears the screen
-        {"a\rb\nc\td", "a\\x0db\\x0ac\\x09d"},  // moves the cursor
+        {u8"一号巷道口 dev001", u8"一号巷道口 dev001"},  // UTF-8 whatever the build's code page
+        {"\x1b[2J", "\\x1b[2J"},                         // clears the screen
+        {"a\rb\nc\td", "a\\x0db\\x0ac\\x09d"},           // moves the cursor
         {std::string("a\0b", 3), "a\\x00b"},
         {"\x7f", "\\x7f"},
         {"\xC2\x9B"

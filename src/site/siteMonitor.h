@@ -21,9 +21,8 @@
 #include "siteFile.h"
 #include "tagRecord.h"
 
-class TagRegistry;
-
 class SiteRecordWriter;
+class TagRegistry;
 class FeedPublisher;
 class FeedReader;
 
@@ -131,8 +130,8 @@ class SiteMonitor {
     void dropped(const std::string& name, const std::string& address, const std::string& reason,
                  int64_t timeMs);
     void unknownReader(const std::string& name, const std::string& address, int64_t timeMs);
-    // from answered name's challenges wrongly failures times: no challenge
-    // for seconds.
+    // The address from answered name's challenges wrongly (failures times
+    // in all): it gets no challenge for name for seconds.
     void slowedDown(const std::string& name, NetAddr from, int failures, int seconds,
                     int64_t timeMs);
     // The socket's count of reports the system dropped, so far; what it adds

@@ -80,6 +80,16 @@ void NetListener::close() {
     socket_ = NET_NO_SOCKET;
 }
 
+bool NetListener::kernelDrops(uint32_t* drops) const {
+    const NetSocket s = socket_.load();
+    return s != NET_NO_SOCKET && netSocketKernelDrops(s, drops);
+}
+
+bool NetListener::recvBuffer(int* asked, int* granted) const {
+    const NetSocket s = socket_.load();
+    return s != NET_NO_SOCKET && netSocketRecvBuffer(s, asked, granted);
+}
+
 void NetListener::recvLoop() {
     uint8_t buf[NET_RX_BUF_LEN];
     while (running_.load()) {

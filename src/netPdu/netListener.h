@@ -60,6 +60,11 @@ class NetListener {
     // Ends the thread, tells every logged-in reader out (Closed), closes the socket.
     void close();
     uint16_t localPort() const { return localPort_.load(); }
+    // The datagrams the system dropped on the port's socket since it opened,
+    // and the receive buffer asked for and granted (netSocket.h); false where
+    // the platform cannot tell and while closed. Any thread.
+    bool kernelDrops(uint32_t* drops) const;
+    bool recvBuffer(int* asked, int* granted) const;
 
     // One received datagram (the receive thread; fuzzing and tests feed it).
     void handle(const uint8_t* buf, size_t n, NetAddr from);

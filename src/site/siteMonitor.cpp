@@ -4,8 +4,10 @@
 
 #include "eventTime.h"
 #include "feedPublisher.h"
+#include "siteEvents.h"
 #include "siteRecordWriter.h"
 #include "tagClock.h"
+#include "tagRegistry.h"
 #include "textCode.h"
 
 namespace {
@@ -78,8 +80,7 @@ const char* siteReaderStateText(SiteReaderState s) {
     return "";
 }
 
-SiteMonitor::SiteMonitor(const Site& site, int64_t startMs, const SiteTagTableMaker& makeTable,
-                         SiteMonitorOutputs outputs)
+SiteMonitor::SiteMonitor(const Site& site, int64_t startMs, SiteMonitorOutputs outputs)
     : site_(site.name), startMs_(startMs), out_(std::move(outputs)), tickMs_(startMs) {
     if (!out_.localTime) out_.localTime = computerLocalTime;
     const std::string since = tagTimeText(out_.localTime(startMs));
@@ -89,7 +90,7 @@ SiteMonitor::SiteMonitor(const Site& site, int64_t startMs, const SiteTagTableMa
         r->row.name = sr.name;
         r->row.label = sr.label;
         r->row.sinceMs = startMs;
-        r->table = makeTable();
+        r->registry = std::make_unique<TagRegistry>();
         if (out_.feed) r->feed = &out_.feed->reader(sr.name, since);
         index_[sr.name] = r.get();
         readers_.push_back(std::move(r));
@@ -142,7 +143,7 @@ void SiteMonitor::readerIn(const std::string& name, const std::string& address, 
                {"logins", r->row.logins}},
               r, timeMs, true);
     }
-    r->table->reset();
+    r->registry->reset();
     if (out_.record) {
         if (wasIn)
             out_.record->readerOut(name, siteOutReasonText(SiteOutReason::LoggedInAgain), timeMs);
@@ -170,7 +171,6 @@ void SiteMonitor::tagReport(const std::string& name, const SiteTagReport& t, int
         r->row.lastHeardMs = std::max(r->row.lastHeardMs, timeMs);
     }
     const int extraLen = std::clamp(t.extraLen, 0, TAG_EXTRA_MAX);
-    r->table->update(t.tagId, t.substation, t.state, t.rssi, t.extra, extraLen);
     if (out_.record)
         out_.record->tagReport(name, t.substation, t.tagId, t.rssi, (t.state & 1) != 0, timeMs);
     if (r->feed)
@@ -254,29 +254,48 @@ void SiteMonitor::unknownReader(const std::string& name, const std::string& addr
                             json({{"name", shown(name)}, {"address", address}}).dump()});
 }
 
-void SiteMonitor::slowedDown(const std::string& address, int64_t untilMs, int64_t timeMs) {
+void SiteMonitor::slowedDown(const std::string& name, NetAddr from, int failures, int seconds,
+                             int64_t timeMs) {
+    Reader* r = find(name);
+    if (!r) return;
+    const std::string address = siteAddressText(from);
     {
         std::lock_guard<std::mutex> g(lock_);
-        auto [it, fresh] = slowed_.try_emplace(address);
-        SiteSlowedAddress& s = it->second;
-        if (fresh) {
-            s.address = address;
-            s.sinceMs = timeMs;
+        const std::pair<std::string, uint32_t> key{name, from.ip};
+        auto it = slowed_.find(key);
+        if (it == slowed_.end() && slowed_.size() < SITE_SLOWED_KEPT) {
+            it = slowed_.emplace(key, SiteSlowedAddress{}).first;
+            it->second.reader = name;
+            it->second.sinceMs = timeMs;
         }
-        s.untilMs = untilMs;
-        ++s.times;
-        queue({{"event", "slowedDown"}, {"address", address}, {"forMs", untilMs - timeMs}}, nullptr,
-              timeMs);
+        if (it != slowed_.end()) {
+            SiteSlowedAddress& s = it->second;
+            s.address = address;
+            s.untilMs = timeMs + int64_t(seconds) * 1000;
+            s.failures = failures;
+            ++s.times;
+        }
+        queue({{"event", "slowedDown"},
+               {"reader", shown(name)},
+               {"address", address},
+               {"failures", failures},
+               {"seconds", seconds}},
+              r, timeMs);
     }
-    if (out_.record)
-        out_.record->event(
-            SiteRecordEvent{timeMs, "", "slowedDown",
-                            json({{"address", address}, {"forMs", untilMs - timeMs}}).dump()});
+    if (out_.record) out_.record->event(siteSlowedDownEvent(timeMs, name, from, failures, seconds));
 }
 
-void SiteMonitor::kernelDrops(uint64_t total, int64_t) {
-    std::lock_guard<std::mutex> g(lock_);
-    kernelDrops_ = std::max(kernelDrops_, total);
+void SiteMonitor::kernelDrops(uint64_t total, int64_t timeMs) {
+    uint64_t added = 0;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        kernelDropsTold_ = true;
+        // A count never goes back; one that seems to is not told twice.
+        if (total <= kernelDrops_) return;
+        added = total - kernelDrops_;
+        kernelDrops_ = total;
+    }
+    if (out_.record) out_.record->kernelDropped(int64_t(added), timeMs);
 }
 
 void SiteMonitor::hand(std::vector<Pending>& events, std::vector<json>& out) {
@@ -309,7 +328,7 @@ void SiteMonitor::poll(std::vector<json>& out) {
 
 void SiteMonitor::tick(int64_t nowMs, bool tagEvents, std::vector<json>& out) {
     poll(out);
-    for (auto& r : readers_) r->table->age();
+    for (auto& r : readers_) r->registry->age();
     {
         std::lock_guard<std::mutex> g(lock_);
         tickMs_ = nowMs;
@@ -322,7 +341,7 @@ void SiteMonitor::tick(int64_t nowMs, bool tagEvents, std::vector<json>& out) {
     if (tagEvents) {
         std::vector<TagRow> rows;
         for (auto& r : readers_) {
-            const uint32_t emptied = r->table->snapshot(rows);
+            const uint32_t emptied = r->registry->snapshot(rows);
             r->watch.tags(rows, emptied, now, tagEvents_);
             for (json& e : tagEvents_) {
                 e["reader"] = shown(r->row.name);
@@ -342,15 +361,16 @@ void SiteMonitor::tick(int64_t nowMs, bool tagEvents, std::vector<json>& out) {
                            {"reportsPerSecond", r.reportsPerSecond},
                            {"logins", r.logins},
                            {"drops", r.drops}});
-    out.push_back(eventStamped({{"event", "tick"},
-                                {"in", v.in},
-                                {"out", v.out},
-                                {"never", v.never},
-                                {"unknown", v.unknown.size()},
-                                {"otherDrops", v.otherDrops},
-                                {"kernelDrops", v.kernelDrops},
-                                {"readers", std::move(readers)}},
-                               now));
+    out.push_back(
+        eventStamped({{"event", "tick"},
+                      {"in", v.in},
+                      {"out", v.out},
+                      {"never", v.never},
+                      {"unknown", v.unknown.size()},
+                      {"otherDrops", v.otherDrops},
+                      {"kernelDrops", v.kernelDrops < 0 ? json(nullptr) : json(v.kernelDrops)},
+                      {"readers", std::move(readers)}},
+                     now));
     if (out_.feed) out_.feed->second(FeedClock::now());
 }
 
@@ -369,13 +389,13 @@ SiteView SiteMonitor::view() const {
         for (const auto& [key, u] : unknown_) v.unknown.push_back(u);
         for (const auto& [key, s] : slowed_) v.slowed.push_back(s);
         v.otherDrops = otherDrops_;
-        v.kernelDrops = int64_t(kernelDrops_);
+        v.kernelDrops = kernelDropsTold_ ? int64_t(kernelDrops_) : -1;
     }
-    // The tables keep their own locks, never taken under the monitor's.
+    // The registries keep their own locks, never taken under the monitor's.
     for (size_t i = 0; i < readers_.size(); ++i) {
-        const SiteTagTable::Counts c = readers_[i]->table->counts();
-        v.readers[i].tags = c.count - c.offline;
-        v.readers[i].offline = c.offline;
+        const TagRegistry::Counters c = readers_[i]->registry->counters();
+        v.readers[i].tags = c.count - c.offlineCount;
+        v.readers[i].offline = c.offlineCount;
         switch (v.readers[i].state) {
             case SiteReaderState::In:
                 ++v.in;
@@ -398,8 +418,13 @@ SiteView SiteMonitor::view() const {
 bool SiteMonitor::rows(const std::string& name, std::vector<TagRow>& rows) const {
     auto it = index_.find(name);
     if (it == index_.end()) return false;
-    it->second->table->snapshot(rows);
+    it->second->registry->snapshot(rows);
     return true;
+}
+
+TagRegistry* SiteMonitor::registry(const std::string& name) const {
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : it->second->registry.get();
 }
 
 std::vector<std::pair<std::string, TagRow>> SiteMonitor::find(uint32_t tagId,
@@ -407,7 +432,7 @@ std::vector<std::pair<std::string, TagRow>> SiteMonitor::find(uint32_t tagId,
     std::vector<std::pair<std::string, TagRow>> found;
     for (const auto& r : readers_) {
         TagRow row{};
-        if (r->table->find(tagId, substation, &row)) found.emplace_back(r->row.name, row);
+        if (r->registry->find(tagId, substation, &row)) found.emplace_back(r->row.name, row);
     }
     return found;
 }

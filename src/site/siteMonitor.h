@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "eventLog.h"
+#include "netTypes.h"
 #include "siteFile.h"
 #include "tagRecord.h"
 
 class SiteRecordWriter;
+class TagRegistry;
 class FeedPublisher;
 class FeedReader;
 
@@ -34,29 +36,6 @@ const char* siteOutReasonText(SiteOutReason r);
 const char* siteOutReasonShown(SiteOutReason r);
 // "never", "in", "out".
 const char* siteReaderStateText(SiteReaderState s);
-
-// One reader's tag table (its tag registry) as the monitor uses it. Every
-// call may come from any thread; the table keeps its own lock.
-class SiteTagTable {
-  public:
-    struct Counts {
-        int32_t count = 0;    // records in the table
-        int32_t offline = 0;  // of them expired
-    };
-    virtual ~SiteTagTable() = default;
-    // Empty, ageing on: the reader logged in.
-    virtual void reset() = 0;
-    virtual void update(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
-                        const uint8_t* extra, int extraLen) = 0;
-    // The one-second tick.
-    virtual void age() = 0;
-    virtual Counts counts() const = 0;
-    // Every record as a row; returns how many times the table was emptied.
-    virtual uint32_t snapshot(std::vector<TagRow>& rows) const = 0;
-    // The first record of tagId (of that substation, any when substation < 0).
-    virtual bool find(uint32_t tagId, int32_t substation, TagRow* row) const = 0;
-};
-using SiteTagTableMaker = std::function<std::unique_ptr<SiteTagTable>()>;
 
 // One tag report as the link hands it on.
 struct SiteTagReport {
@@ -92,13 +71,19 @@ struct SiteUnknownName {
     int64_t times = 0;
 };
 
-// An address whose login requests are held back for failing too often.
+// An address whose login requests for one reader are held back: its answers
+// to that reader's challenges were wrong too often.
 struct SiteSlowedAddress {
-    std::string address;
-    int64_t sinceMs = 0;
-    int64_t untilMs = 0;
-    int64_t times = 0;
+    std::string reader;   // UTF-8, as the site file has it
+    std::string address;  // "ip:port" of the last hold
+    int64_t sinceMs = 0;  // the first hold
+    int64_t untilMs = 0;  // the last hold ends
+    int failures = 0;     // wrong answers so far
+    int64_t times = 0;    // holds
 };
+// Addresses the view keeps (the guard bounds its own table; this bounds the
+// view's under a flood of forged addresses). Beyond, holds are still told.
+constexpr size_t SITE_SLOWED_KEPT = 256;
 
 struct SiteView {
     std::string site;
@@ -107,8 +92,10 @@ struct SiteView {
     std::vector<SiteReaderRow> readers;  // in the site file's order
     std::vector<SiteUnknownName> unknown;
     std::vector<SiteSlowedAddress> slowed;
-    int64_t otherDrops = 0;   // datagrams dropped that named no reader of the site
-    int64_t kernelDrops = 0;  // reports the system dropped (its receive buffer full)
+    int64_t otherDrops = 0;  // datagrams dropped that named no reader of the site
+    // Reports the system dropped (its receive buffer full); -1 until the
+    // socket has told (never where the platform cannot tell).
+    int64_t kernelDrops = -1;
 };
 
 // Where the monitor hands on what it hears; each may be null.
@@ -121,8 +108,8 @@ struct SiteMonitorOutputs {
 
 class SiteMonitor {
   public:
-    SiteMonitor(const Site& site, int64_t startMs, const SiteTagTableMaker& makeTable,
-                SiteMonitorOutputs outputs = {});
+    // Every reader of the site gets its tag registry, empty, ageing off.
+    SiteMonitor(const Site& site, int64_t startMs, SiteMonitorOutputs outputs = {});
     ~SiteMonitor();
     SiteMonitor(const SiteMonitor&) = delete;
     SiteMonitor& operator=(const SiteMonitor&) = delete;
@@ -131,6 +118,8 @@ class SiteMonitor {
     // ignored by the calls that take a reader of the site.
     void readerIn(const std::string& name, const std::string& address, int64_t timeMs);
     void readerOut(const std::string& name, SiteOutReason why, int64_t timeMs);
+    // Counted, recorded and fed on; the reader's registry takes the report
+    // from its link itself (registry()).
     void tagReport(const std::string& name, const SiteTagReport& r, int64_t timeMs);
     // Any other datagram accepted from the reader (a heartbeat).
     void heard(const std::string& name, int64_t timeMs);
@@ -141,8 +130,12 @@ class SiteMonitor {
     void dropped(const std::string& name, const std::string& address, const std::string& reason,
                  int64_t timeMs);
     void unknownReader(const std::string& name, const std::string& address, int64_t timeMs);
-    void slowedDown(const std::string& address, int64_t untilMs, int64_t timeMs);
-    // The socket's count of reports the system dropped, so far.
+    // The address from answered name's challenges wrongly (failures times
+    // in all): it gets no challenge for name for seconds.
+    void slowedDown(const std::string& name, NetAddr from, int failures, int seconds,
+                    int64_t timeMs);
+    // The socket's count of reports the system dropped, so far; what it adds
+    // goes to the record's minute of timeMs.
     void kernelDrops(uint64_t total, int64_t timeMs);
 
     // Main thread. The event lines since the last call, in the order they happened.
@@ -157,6 +150,10 @@ class SiteMonitor {
     // Any thread.
     SiteView view() const;
     bool knows(const std::string& name) const { return index_.count(name) != 0; }
+    // The reader's tag registry (null for a name not in the site), for its
+    // link's report observer; it lives as long as the monitor. Lock order:
+    // the link, then the registry; the monitor never calls one under its lock.
+    TagRegistry* registry(const std::string& name) const;
     // One reader's rows (table READER); false for a name not in the site.
     bool rows(const std::string& name, std::vector<TagRow>& rows) const;
     // Every reader whose table holds tagId (of that substation, any when < 0).
@@ -166,10 +163,10 @@ class SiteMonitor {
     struct Reader {
         SiteReaderRow row;  // under lock_, but for the tag counts
         int64_t reportsAtTick = 0;
-        std::unique_ptr<SiteTagTable> table;  // fixed at construction
-        FeedReader* feed = nullptr;           // fixed at construction
-        EventWatch watch;                     // main thread
-        std::vector<uint8_t> states;          // under lock_: last substations told
+        std::unique_ptr<TagRegistry> registry;  // fixed at construction
+        FeedReader* feed = nullptr;             // fixed at construction
+        EventWatch watch;                       // main thread
+        std::vector<uint8_t> states;            // under lock_: last substations told
     };
     struct Pending {
         nlohmann::json event;
@@ -191,8 +188,9 @@ class SiteMonitor {
     mutable std::mutex lock_;  // every reader's row and states, and all below
     std::vector<Pending> pending_;
     std::map<std::pair<std::string, std::string>, SiteUnknownName> unknown_;
-    std::map<std::string, SiteSlowedAddress> slowed_;
+    std::map<std::pair<std::string, uint32_t>, SiteSlowedAddress> slowed_;  // by reader, IP
     int64_t otherDrops_ = 0;
+    bool kernelDropsTold_ = false;
     uint64_t kernelDrops_ = 0;
     int64_t tickMs_ = 0;
     std::vector<nlohmann::json> tagEvents_;  // main thread, kept for its capacity

@@ -194,7 +194,9 @@ class Reading {
                     if ((*it)[sub].is_number_integer())
                         ++rd->substationStates[int(sub)][(*it)[sub].get<int>()];
             } else {
-                SiteReportNote n{timeMs, kind == "unknownReader" ? field(detail, "name") : "",
+                // The name heard, or the reader whose challenges the address failed.
+                SiteReportNote n{timeMs,
+                                 kind == "unknownReader" ? field(detail, "name") : s.text(1),
                                  field(detail, "address"), text};
                 (kind == "unknownReader" ? r_.unknownReaders : r_.slowedDown).push_back(n);
             }

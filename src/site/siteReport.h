@@ -20,7 +20,9 @@ constexpr int SITE_RSSI_BINS = 256 / SITE_RSSI_BIN_DB;
 // site, an address slowed down for failing to log in.
 struct SiteReportNote {
     int64_t timeMs = 0;
-    std::string name;     // the device name heard (unknownReader), else empty
+    // The device name heard (unknownReader), or the reader whose challenges
+    // the address answered wrongly (slowedDown; empty in older records).
+    std::string name;
     std::string address;  // IP:port
     std::string detail;   // the event's detail as recorded
 };

@@ -306,14 +306,15 @@ std::string tagsTable(const SiteVerdict& v) {
     return s + "</table>\n";
 }
 
-std::string notesTable(const std::vector<SiteReportNote>& notes, bool withName, const char* id,
-                       const char* none) {
+// nameHead: the heading of the notes' name column.
+std::string notesTable(const std::vector<SiteReportNote>& notes, const char* nameHead,
+                       const char* id, const char* none) {
     if (notes.empty()) return std::string("<p class=\"none\" id=\"") + id + "\">" + none + "</p>\n";
-    std::string s = std::string("<table id=\"") + id + "\"><tr>" +
-                    (withName ? "<th>名称</th>" : "") + "<th>地址</th><th>时间</th></tr>\n";
+    std::string s = std::string("<table id=\"") + id + "\"><tr><th>" + nameHead +
+                    "</th><th>地址</th><th>时间</th></tr>\n";
     for (const SiteReportNote& n : notes)
-        s += "<tr class=\"note\">" + (withName ? "<td>" + esc(n.name) + "</td>" : "") + "<td>" +
-             esc(n.address) + "</td><td>" + timeText(n.timeMs) + "</td></tr>\n";
+        s += "<tr class=\"note\"><td>" + esc(n.name) + "</td><td>" + esc(n.address) + "</td><td>" +
+             timeText(n.timeMs) + "</td></tr>\n";
     return s + "</table>\n";
 }
 
@@ -503,9 +504,9 @@ std::string siteReportHtml(const SiteReport& r, const SiteVerdict& v,
                  r.kernelDropsRecorded ? "没有" : "这份记录没有这项统计") +
          "</div>\n</div>\n";
     h += "<h3>听到的、不在站点里的名称</h3>\n" +
-         notesTable(r.unknownReaders, true, "unknown-readers", "没有。");
+         notesTable(r.unknownReaders, "名称", "unknown-readers", "没有。");
     h += "<h3>因登录屡次失败而放慢的地址</h3>\n" +
-         notesTable(r.slowedDown, false, "slowed-down", "没有。");
+         notesTable(r.slowedDown, "读卡器", "slowed-down", "没有。");
     h += otherDropsTable(r);
     for (size_t i = 0; i < r.readers.size(); ++i) h += readerSection(r, v, i);
     h += "<script type=\"application/json\" id=\"report-data\">" +

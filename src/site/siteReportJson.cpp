@@ -73,7 +73,7 @@ std::string siteVerdictJson(const SiteReport& r, const SiteVerdict& v) {
     j["expectedTags"] = tags;
     json unknown = json::array(), slowed = json::array();
     for (const SiteReportNote& n : r.unknownReaders) unknown.push_back(noteJson(n, true));
-    for (const SiteReportNote& n : r.slowedDown) slowed.push_back(noteJson(n, false));
+    for (const SiteReportNote& n : r.slowedDown) slowed.push_back(noteJson(n, true));
     j["unknownReaders"] = unknown;
     j["slowedDown"] = slowed;
     if (r.kernelDropsRecorded) {

@@ -294,4 +294,20 @@ TEST_F(ListenerTest, EachReaderTimesOutOnItsOwn) {
     EXPECT_EQ(site_.events().back(), "quiet in logged in");
 }
 
+// What the system did to the port's socket, asked while open; nothing once closed.
+TEST_F(ListenerTest, TheSocketsDropsAndBufferWhileOpen) {
+    uint32_t drops = 99;
+    int asked = 0, granted = 0;
+#ifdef __linux__
+    ASSERT_TRUE(listener_.kernelDrops(&drops));
+    EXPECT_EQ(drops, 0u);
+    ASSERT_TRUE(listener_.recvBuffer(&asked, &granted));
+    EXPECT_GT(asked, 0);
+    EXPECT_GT(granted, 0);
+#endif
+    listener_.close();
+    EXPECT_FALSE(listener_.kernelDrops(&drops));
+    EXPECT_FALSE(listener_.recvBuffer(&asked, &granted));
+}
+
 }  // namespace

@@ -11,69 +11,21 @@
 #include "feedPublisher.h"
 #include "siteRecord.h"
 #include "siteRecordWriter.h"
+#include "siteReport.h"
 #include "tagClock.h"
+#include "tagRegistry.h"
 
 namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// A tag table that keeps what it was given: enough to count and find.
-class FakeTable final : public SiteTagTable {
-  public:
-    void reset() override {
-        std::lock_guard<std::mutex> g(lock_);
-        rows_.clear();
-        ++emptied_;
-    }
-    void update(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi, const uint8_t*,
-                int) override {
-        std::lock_guard<std::mutex> g(lock_);
-        TagRow& r = rows_[{substation, tagId}];
-        r.tagId = tagId;
-        r.substation = substation;
-        r.state = state;
-        r.maxRssi = rssi;
-        ++r.activeCount;
-        r.distanceCm = rssi < -100 ? TAG_DISTANCE_EXPIRED : 100;  // "expired" by choice
-    }
-    void age() override { ++aged; }
-    Counts counts() const override {
-        std::lock_guard<std::mutex> g(lock_);
-        Counts c;
-        c.count = int32_t(rows_.size());
-        for (const auto& [k, r] : rows_) c.offline += r.distanceCm == TAG_DISTANCE_EXPIRED;
-        return c;
-    }
-    uint32_t snapshot(std::vector<TagRow>& rows) const override {
-        std::lock_guard<std::mutex> g(lock_);
-        rows.clear();
-        int i = 0;
-        for (const auto& [k, r] : rows_) {
-            rows.push_back(r);
-            rows.back().index = i++;
-        }
-        return emptied_;
-    }
-    bool find(uint32_t tagId, int32_t substation, TagRow* row) const override {
-        std::lock_guard<std::mutex> g(lock_);
-        for (const auto& [k, r] : rows_)
-            if (r.tagId == tagId && (substation < 0 || r.substation == substation)) {
-                *row = r;
-                return true;
-            }
-        return false;
-    }
-    std::atomic<int> aged{0};
-
-  private:
-    mutable std::mutex lock_;
-    std::map<std::pair<int32_t, uint32_t>, TagRow> rows_;
-    uint32_t emptied_ = 0;
-};
-
-SiteTagTableMaker fakeTables() {
-    return [] { return std::make_unique<FakeTable>(); };
+// A report as the links hand it on: to the reader's registry (an observer of
+// its link) and to the monitor.
+void report(SiteMonitor& m, const std::string& name, const SiteTagReport& r, int64_t timeMs) {
+    if (TagRegistry* registry = m.registry(name))
+        registry->update(r.tagId, r.substation, r.state, r.rssi, r.extra, r.extraLen);
+    m.tagReport(name, r, timeMs);
 }
 
 Site threeReaders() {
@@ -205,7 +157,7 @@ TEST(SiteMonitor, StatesAndReasonsOfEachLoginSession) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SiteMonitor m(threeReaders(), T0, fakeTables(), at8());
+        SiteMonitor m(threeReaders(), T0, at8());
         std::vector<json> events;
         int64_t t = T0;
         for (const Step& s : c.steps) {
@@ -238,7 +190,7 @@ TEST(SiteMonitor, StatesAndReasonsOfEachLoginSession) {
 }
 
 TEST(SiteMonitor, UnknownNamesAreToldOnceForEachAddressAndCounted) {
-    SiteMonitor m(threeReaders(), T0, fakeTables(), at8());
+    SiteMonitor m(threeReaders(), T0, at8());
     m.unknownReader("dev099", "127.0.0.1:5000", T0 + 1000);
     m.unknownReader("dev099", "127.0.0.1:5000", T0 + 4000);
     m.unknownReader("dev099", "127.0.0.1:5001", T0 + 5000);
@@ -264,14 +216,15 @@ TEST(SiteMonitor, UnknownNamesAreToldOnceForEachAddressAndCounted) {
 }
 
 TEST(SiteMonitor, CountsReportsDropsAndTagsOfEachReader) {
-    SiteMonitor m(threeReaders(), T0, fakeTables(), at8());
+    SiteMonitor m(threeReaders(), T0, at8());
     m.readerIn("dev001", "127.0.0.1:40001", T0 + 100);
     m.readerIn("dev002", "127.0.0.1:40002", T0 + 200);
     for (int i = 0; i < 30; ++i)
-        m.tagReport("dev001", {uint32_t(1001 + i % 3), 0, 0, int8_t(-50), nullptr, 0},
-                    T0 + 300 + i);
-    m.tagReport("dev002", {2001, 1, 0, int8_t(-120), nullptr, 0}, T0 + 400);
-    m.tagReport("dev099", {9999, 1, 0, -50, nullptr, 0}, T0 + 400);  // not in the site
+        report(m, "dev001", {uint32_t(1001 + i % 3), 0, 0, int8_t(-50), nullptr, 0}, T0 + 300 + i);
+    report(m, "dev002", {2001, 1, 0, int8_t(-70), nullptr, 0}, T0 + 400);
+    // dev002's tag unheard past its ageing: expired, still in the table.
+    for (int i = 0; i <= TAG_AGEING_START; ++i) m.registry("dev002")->age();
+    report(m, "dev099", {9999, 1, 0, -50, nullptr, 0}, T0 + 400);  // not in the site
     m.heard("dev002", T0 + 900);
     m.dropped("dev001", "127.0.0.1:40001", "crc", T0 + 500);
     m.dropped("dev099", "127.0.0.1:5000", "name refused", T0 + 500);
@@ -305,7 +258,7 @@ TEST(SiteMonitor, CountsReportsDropsAndTagsOfEachReader) {
     EXPECT_TRUE(m.rows("dev001", rows));
     EXPECT_EQ(rows.size(), 3u);
     EXPECT_FALSE(m.rows("dev099", rows));
-    m.tagReport("dev002", {1002, 0, 0, int8_t(-40), nullptr, 0}, T0 + 2100);
+    report(m, "dev002", {1002, 0, 0, int8_t(-40), nullptr, 0}, T0 + 2100);
     const auto found = m.find(1002, -1);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].first, "dev001");
@@ -318,10 +271,10 @@ TEST(SiteMonitor, CountsReportsDropsAndTagsOfEachReader) {
 }
 
 TEST(SiteMonitor, TickCarriesEachReadersCountsAndTagEventsNameTheirReader) {
-    SiteMonitor m(threeReaders(), T0, fakeTables(), at8());
+    SiteMonitor m(threeReaders(), T0, at8());
     m.readerIn("dev002", "127.0.0.1:40002", T0 + 100);
-    m.tagReport("dev002", {2001, 3, 0, -50, nullptr, 0}, T0 + 200);
-    m.tagReport("dev002", {2002, 3, 0, -50, nullptr, 0}, T0 + 300);
+    report(m, "dev002", {2001, 3, 0, -50, nullptr, 0}, T0 + 200);
+    report(m, "dev002", {2002, 3, 0, -50, nullptr, 0}, T0 + 300);
     m.unknownReader("dev099", "127.0.0.1:5000", T0 + 400);
     uint8_t states[34];
     std::fill(std::begin(states), std::end(states), uint8_t(2));
@@ -380,18 +333,23 @@ TEST(SiteMonitor, RecordAgreesWithTheEventLines) {
     std::vector<json> events;
     {
         SiteRecordWriter writer(record, nullptr, 50);
-        SiteMonitor m(site, T0, fakeTables(), at8(&writer));
+        SiteMonitor m(site, T0, at8(&writer));
         m.readerIn("dev001", "127.0.0.1:40001", T0 + 1000);
         m.readerIn("dev002", "127.0.0.1:40002", T0 + 1100);
-        m.tagReport("dev001", {1001, 0, 1, -60, nullptr, 0}, T0 + 1200);
+        report(m, "dev001", {1001, 0, 1, -60, nullptr, 0}, T0 + 1200);
         m.readerOut("dev002", SiteOutReason::TimeOut, T0 + 61000);
         m.readerIn("dev001", "127.0.0.1:40003", T0 + 62000);
         m.unknownReader("dev099", "127.0.0.1:5000", T0 + 63000);
         m.dropped("", "127.0.0.1:5000", "name refused", T0 + 63000);
-        m.end(T0 + 70000, events);
+        m.slowedDown("dev002", NetAddr{0x7F000001, 40007}, 5, 30, T0 + 64000);
+        m.kernelDrops(0, T0 + 1000);
+        m.kernelDrops(12, T0 + 65000);
+        m.kernelDrops(12, T0 + 66000);
+        m.kernelDrops(20, T0 + 125000);
+        m.end(T0 + 130000, events);
         writer.flush();
     }
-    record.close(T0 + 70000);
+    record.close(T0 + 130000);
 
     std::vector<SiteSession> sessions;
     ASSERT_TRUE(siteRecordSessions(path.string(), 1, &sessions, &error)) << error;
@@ -417,7 +375,61 @@ TEST(SiteMonitor, RecordAgreesWithTheEventLines) {
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_EQ(drops[0].reader, "");
     EXPECT_EQ(drops[0].reason, "name refused");
+
+    // The address slowed down and the system's drops by minute, as the report reads them.
+    SiteReport report;
+    ASSERT_TRUE(siteReportRead(path.string(), 1, &report, &error)) << error;
+    ASSERT_EQ(report.slowedDown.size(), 1u);
+    EXPECT_EQ(report.slowedDown[0].name, "dev002");
+    EXPECT_EQ(report.slowedDown[0].address, "127.0.0.1:40007");
+    EXPECT_EQ(json::parse(report.slowedDown[0].detail),
+              json::parse(R"({"address":"127.0.0.1:40007","failures":5,"seconds":30})"));
+    ASSERT_TRUE(report.kernelDropsRecorded);
+    ASSERT_EQ(report.kernelDrops.size(), 2u);
+    EXPECT_EQ(report.kernelDrops[0].minute, T0 / 1000 + 60);
+    EXPECT_EQ(report.kernelDrops[0].count, 12);
+    EXPECT_EQ(report.kernelDrops[1].minute, T0 / 1000 + 120);
+    EXPECT_EQ(report.kernelDrops[1].count, 8);
     for (const char* end : {"", "-wal", "-shm"}) fs::remove(path.string() + end);
+}
+
+TEST(SiteMonitor, SlowedAddressesAndTheSystemsDropsAreToldAndShown) {
+    SiteMonitor m(threeReaders(), T0, at8());
+    std::vector<json> events;
+    m.tick(T0 + 1000, false, events);
+    EXPECT_EQ(m.view().kernelDrops, -1);  // the socket has not told
+    EXPECT_TRUE(events.back()["kernelDrops"].is_null());
+    m.kernelDrops(0, T0 + 1500);
+    EXPECT_EQ(m.view().kernelDrops, 0);
+
+    const uint32_t ip = 0x7F000001;
+    m.slowedDown("dev002", NetAddr{ip, 40002}, 5, 30, T0 + 2000);
+    m.slowedDown("dev002", NetAddr{ip, 40012}, 10, 60, T0 + 40000);  // a new port: the same address
+    m.slowedDown("dev001", NetAddr{ip, 40001}, 5, 30, T0 + 41000);   // another reader
+    m.slowedDown("dev099", NetAddr{ip, 40099}, 5, 30, T0 + 42000);   // not in the site: ignored
+    events.clear();
+    m.tick(T0 + 43000, false, events);
+    ASSERT_EQ(kinds(events),
+              (std::vector<std::string>{"slowedDown", "slowedDown", "slowedDown", "tick"}));
+    EXPECT_EQ(events[1], json::parse(R"({"event":"slowedDown","time":"2025-12-16T20:00:40+08:00",
+        "reader":"dev002","address":"127.0.0.1:40012","failures":10,"seconds":60})"));
+    const SiteView v = m.view();
+    ASSERT_EQ(v.slowed.size(), 2u);
+    const SiteSlowedAddress& two = v.slowed[1];
+    EXPECT_EQ(two.reader, "dev002");
+    EXPECT_EQ(two.address, "127.0.0.1:40012");
+    EXPECT_EQ(two.sinceMs, T0 + 2000);
+    EXPECT_EQ(two.untilMs, T0 + 100000);
+    EXPECT_EQ(two.failures, 10);
+    EXPECT_EQ(two.times, 2);
+
+    // A flood of forged addresses: each told, the view's list bounded.
+    for (uint32_t i = 0; i < SITE_SLOWED_KEPT; ++i)
+        m.slowedDown("dev001", NetAddr{0x0A000000 + i, 1}, 5, 30, T0 + 50000);
+    events.clear();
+    m.poll(events);
+    EXPECT_EQ(events.size(), SITE_SLOWED_KEPT);
+    EXPECT_EQ(m.view().slowed.size(), SITE_SLOWED_KEPT);
 }
 
 std::vector<FeedMessage> takeAll(FeedPublisher& p) {
@@ -429,7 +441,7 @@ std::vector<FeedMessage> takeAll(FeedPublisher& p) {
 
 TEST(SiteMonitor, FeedHasEachReadersStateEventsAndTags) {
     FeedPublisher feed("三号矿井", 0);
-    SiteMonitor m(threeReaders(), T0, fakeTables(), at8(nullptr, &feed));
+    SiteMonitor m(threeReaders(), T0, at8(nullptr, &feed));
     std::map<std::string, std::string> retained;
     for (const FeedMessage& f : takeAll(feed))
         if (f.retain) retained[f.topic] = f.payload;
@@ -437,7 +449,7 @@ TEST(SiteMonitor, FeedHasEachReadersStateEventsAndTags) {
     EXPECT_EQ(retained.count("harlowen/三号矿井/%1B[2J西门/state"), 1u);
 
     m.readerIn("dev001", "127.0.0.1:40001", T0 + 100);
-    m.tagReport("dev001", {1001, 0, 0, -50, nullptr, 0}, T0 + 200);
+    report(m, "dev001", {1001, 0, 0, -50, nullptr, 0}, T0 + 200);
     std::vector<json> events;
     m.tick(T0 + 1000, true, events);
     std::map<std::string, std::vector<std::string>> byTopic;
@@ -457,14 +469,14 @@ TEST(SiteMonitor, FeedHasEachReadersStateEventsAndTags) {
 
 // Reports on the receive thread while the main thread ticks and draws.
 TEST(SiteMonitor, ReportsFromOneThreadWhileAnotherTicks) {
-    SiteMonitor m(threeReaders(), T0, fakeTables(), at8());
+    SiteMonitor m(threeReaders(), T0, at8());
     constexpr int kReports = 20000;
     std::atomic<bool> done{false};
     std::thread receive([&] {
         m.readerIn("dev001", "127.0.0.1:40001", T0);
         for (int i = 0; i < kReports; ++i) {
-            m.tagReport(i % 2 ? "dev001" : "dev002", {uint32_t(i % 50), 0, 0, -50, nullptr, 0},
-                        T0 + i / 10);
+            report(m, i % 2 ? "dev001" : "dev002", {uint32_t(i % 50), 0, 0, -50, nullptr, 0},
+                   T0 + i / 10);
             if (i % 5000 == 0) m.readerIn("dev002", "127.0.0.1:4000" + std::to_string(i), T0);
         }
         done = true;

@@ -76,7 +76,7 @@ TEST(SiteReportHtml, AHostileRecordStaysText) {
     r.readers[0].tagsPerMinute = {{r.startedMs / 1000, 1}};
     r.readers[0].rssiHistogram[3] = 1;
     r.unknownReaders = {{r.startedMs, evil, evil, evil}};
-    r.slowedDown = {{r.startedMs, "", evil, evil}};
+    r.slowedDown = {{r.startedMs, evil, evil, evil}};
     r.otherDrops = {{"", evil, evil, r.startedMs / 1000, 1}};
     const SiteVerdict v = siteVerdictOf(r);
     const std::string verdict = siteVerdictJson(r, v);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "siteEvents.h"
 #include "siteRecordWriter.h"
 #include "siteReportJson.h"
 #include "siteVerdict.h"
@@ -83,7 +84,7 @@ void writeRun(const fs::path& path, const Site& site, bool close) {
     writer.dropped("", "127.0.0.1:50000", "name refused", T0 + 7 * MIN);
     writer.event(
         {T0 + 7 * MIN, "", "unknownReader", R"({"name":"dev999","address":"127.0.0.1:50000"})"});
-    writer.event({T0 + 8 * MIN, "", "slowedDown", R"({"address":"127.0.0.1:50001"})"});
+    writer.event(siteSlowedDownEvent(T0 + 8 * MIN, "dev003", NetAddr{0x7F000001, 50001}, 5, 30));
     std::string states = R"({"states":[0,1)";
     for (int s = 2; s < 34; ++s) states += ",2";
     writer.event({T0 + 4 * MIN, "dev001", "substations", states + "]}"});
@@ -127,6 +128,7 @@ TEST(SiteReport, AKnownRunGivesItsFiguresAndVerdicts) {
     EXPECT_EQ(r.unknownReaders[0].timeMs, T0 + 7 * MIN);
     ASSERT_EQ(r.slowedDown.size(), 1u);
     EXPECT_EQ(r.slowedDown[0].address, "127.0.0.1:50001");
+    EXPECT_EQ(r.slowedDown[0].name, "dev003");
     ASSERT_EQ(r.otherDrops.size(), 1u);
     EXPECT_EQ(r.otherDrops[0].reason, "name refused");
     EXPECT_TRUE(r.kernelDropsRecorded);
@@ -154,6 +156,7 @@ TEST(SiteReport, AKnownRunGivesItsFiguresAndVerdicts) {
     EXPECT_EQ(j["expectedTags"][1]["passed"], false);
     EXPECT_EQ(j["unknownReaders"][0]["name"], "dev999");
     EXPECT_EQ(j["slowedDown"][0]["address"], "127.0.0.1:50001");
+    EXPECT_EQ(j["slowedDown"][0]["name"], "dev003");
     EXPECT_EQ(j["kernelDrops"], 7);
     removeRecord(path);
 }

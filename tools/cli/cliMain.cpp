@@ -26,7 +26,6 @@
 #include "cliSiteCommands.h"
 #include "cliSiteReport.h"
 #include "cliSiteRun.h"
-#include "cliSiteTables.h"
 #endif
 
 namespace {
@@ -223,7 +222,7 @@ int main(int argc, char** argv) {
         if (siteRun.siteFile.empty())
             return toolUsageError(PROGRAM, "site: --site FILE names the site to run");
         siteRun.record = site->count("--record") != 0;
-        return cliSiteRun(siteRun, cliSiteTables());
+        return cliSiteRun(siteRun);
     }
 #endif
     return l->parsed() ? runListen(listen, listenOptions) : runDial(dial, dialOptions);

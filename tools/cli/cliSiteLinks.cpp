@@ -10,6 +10,7 @@
 #include "netLink.h"
 #include "netListener.h"
 #include "siteMonitor.h"
+#include "tagRegistry.h"
 #include "textCode.h"
 
 namespace {
@@ -61,6 +62,21 @@ class ReaderWatch final : public NetReportObserver,
     NetDiagObserver* diag_;
 };
 
+// The reader's tag table: its registry takes the link's reports itself
+// (link lock held, then the registry's).
+class ToRegistry final : public NetReportObserver {
+  public:
+    explicit ToRegistry(TagRegistry& registry) : registry_(registry) {}
+    void tagReport(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
+                   const uint8_t* extra, int extraLen) override {
+        registry_.update(tagId, substation, state, rssi, extra, extraLen);
+    }
+    void tableReset() override { registry_.reset(); }
+
+  private:
+    TagRegistry& registry_;
+};
+
 // Datagrams no reader's link takes: unknown names and strangers.
 class StrangerWatch final : public NetDiagObserver {
   public:
@@ -89,6 +105,8 @@ class ListenerLinks final : public CliSiteLinks, public NetListenerOwner {
             x.name = r.name;
             x.password = textToWire(textFromUtf8(at->second));
             x.watch = std::make_unique<ReaderWatch>(r.name, monitor, diag);
+            if (TagRegistry* registry = monitor.registry(r.name))
+                x.registry = std::make_unique<ToRegistry>(*registry);
             wireOf_[r.name] = textToWire(textFromUtf8(r.name));
         }
         listener_.diag.add(&strangers_);
@@ -108,6 +126,7 @@ class ListenerLinks final : public CliSiteLinks, public NetListenerOwner {
         auto at = byWire_.find(name);
         if (at == byWire_.end()) return;
         ReaderWatch* w = at->second.watch.get();
+        if (at->second.registry) link.reports.add(at->second.registry.get());
         link.reports.add(w);
         link.answers.add(w);
         link.diagFrames.add(w);
@@ -127,6 +146,10 @@ class ListenerLinks final : public CliSiteLinks, public NetListenerOwner {
             why == NetReaderReason::Closed ? SiteOutReason::RunEnded : SiteOutReason::TimeOut,
             nowMs());
     }
+    void slowedDown(const std::string& name, NetAddr from, int failures, int holdSeconds) override {
+        if (const Reader* r = find(name))
+            monitor_.slowedDown(r->name, from, failures, holdSeconds, nowMs());
+    }
 
     bool alarm(const std::string& reader, int substation, uint32_t tagId, int lightMode,
                int alertLength) override {
@@ -142,6 +165,8 @@ class ListenerLinks final : public CliSiteLinks, public NetListenerOwner {
     void tick() override {
         listener_.tick();
         const int64_t now = nowMs();
+        uint32_t drops = 0;
+        if (listener_.kernelDrops(&drops)) monitor_.kernelDrops(drops, now);
         uint8_t states[NET_SUBSTATIONS];
         for (auto& [wire, r] : byWire_) {
             NetLink* link = listener_.link(wire);
@@ -149,6 +174,9 @@ class ListenerLinks final : public CliSiteLinks, public NetListenerOwner {
             for (int s = 0; s < NET_SUBSTATIONS; ++s) states[s] = netSubstationState(*link, s);
             monitor_.substations(r.name, states, NET_SUBSTATIONS, now);
         }
+    }
+    bool recvBuffer(int* asked, int* granted) const override {
+        return listener_.recvBuffer(asked, granted);
     }
     void close() override {
         if (closed_) return;
@@ -161,6 +189,7 @@ class ListenerLinks final : public CliSiteLinks, public NetListenerOwner {
         std::string name;      // UTF-8
         std::string password;  // as the reader holds it
         std::unique_ptr<ReaderWatch> watch;
+        std::unique_ptr<ToRegistry> registry;
     };
     const Reader* find(const std::string& wireName) const {
         auto at = byWire_.find(wireName);

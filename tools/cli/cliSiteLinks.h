@@ -25,6 +25,9 @@ class CliSiteLinks {
     // The one-second housekeeping of every link (time-outs, the system's
     // drop count).
     virtual void tick() = 0;
+    // The receive buffer the port's socket asked for and was granted; false
+    // where the platform cannot tell.
+    virtual bool recvBuffer(int* asked, int* granted) const = 0;
     // Ends every link: the receive thread has ended when this returns.
     virtual void close() = 0;
 };

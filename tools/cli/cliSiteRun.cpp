@@ -17,6 +17,7 @@
 #include "cliSiteFeed.h"
 #include "cliSiteLinks.h"
 #include "cliSiteView.h"
+#include "cliTexts.h"
 #include "cliTickJson.h"
 #include "cliTrace.h"
 #include "eventLog.h"
@@ -335,7 +336,7 @@ std::string cliSiteRecordName(const TagTime& t) {
     return b;
 }
 
-int cliSiteRun(const CliSiteRunArgs& a, const SiteTagTableMaker& makeTable) {
+int cliSiteRun(const CliSiteRunArgs& a) {
     const fs::path sitePath = textPath(a.siteFile);
     std::string bytes, error;
     if (!readWhole(sitePath, &bytes)) return refuse("cannot read " + sitePath.u8string());
@@ -374,7 +375,7 @@ int cliSiteRun(const CliSiteRunArgs& a, const SiteTagTableMaker& makeTable) {
     SiteMonitorOutputs outputs;
     outputs.record = writer.get();
     outputs.feed = feed ? &feed->publisher() : nullptr;
-    SiteMonitor monitor(site, startMs, makeTable, outputs);
+    SiteMonitor monitor(site, startMs, outputs);
     Lines lines(a.json, a.logPath);
 
     netStartup();
@@ -396,6 +397,13 @@ int cliSiteRun(const CliSiteRunArgs& a, const SiteTagTableMaker& makeTable) {
     } else if (capturing && !cliCaptureCreate(a.captureFile)) {
         links->close();
         exitCode = EXIT_FILE;
+    }
+
+    int asked = 0, granted = 0;
+    if (exitCode == 0 && links->recvBuffer(&asked, &granted)) {
+        // A buffer smaller than asked is said once, as listen says it.
+        const std::string notice = cliRecvBufferNotice(asked, granted);
+        if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
     }
 
     if (exitCode == 0) {

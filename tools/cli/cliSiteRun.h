@@ -32,4 +32,4 @@ void cliAddSiteRunOptions(CLI::App& site, CliSiteRunArgs& a);
 std::string cliSiteRecordName(const TagTime& t);
 
 // Runs the site until quit, --duration or SIGINT/SIGTERM; the exit code.
-int cliSiteRun(const CliSiteRunArgs& a, const SiteTagTableMaker& makeTable);
+int cliSiteRun(const CliSiteRunArgs& a);

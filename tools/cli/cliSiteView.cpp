@@ -88,7 +88,9 @@ std::string cliSiteViewText(const SiteView& v, const CliSiteViewExtra& extra, in
                   v.out, v.never, v.unknown.size());
     out += b;
     if (v.otherDrops) out += "   其他丢弃 " + std::to_string(v.otherDrops);
-    if (v.kernelDrops) out += "   系统丢弃 " + std::to_string(v.kernelDrops);
+    // As listen shows it: whenever the system tells, 0 too.
+    if (v.kernelDrops >= 0) out += "   系统丢弃 " + std::to_string(v.kernelDrops);
+    if (!v.slowed.empty()) out += "   放慢的地址 " + std::to_string(v.slowed.size());
     out += "\n\n";
     // label, name, address, state, since, logins, tags, reports/s, last heard, drops
     static const size_t widths[] = {16, 16, 21, 18, 8, 6, 6, 8, 10, 6};
@@ -127,8 +129,9 @@ std::string cliSiteViewText(const SiteView& v, const CliSiteViewExtra& extra, in
     if (!v.slowed.empty()) {
         out += "\n登录失败过多而被放慢的地址:";
         for (const SiteSlowedAddress& s : v.slowed)
-            out += "\n  " + shown(s.address) + "（到 " + timeOfDay(s.untilMs, offset) + "，" +
-                   std::to_string(s.times) + " 次）";
+            out += "\n  " + shown(s.address) + " " + shown(s.reader) + "（应答错误 " +
+                   std::to_string(s.failures) + " 次，放慢 " + std::to_string(s.times) +
+                   " 次，到 " + timeOfDay(s.untilMs, offset) + "）";
     }
     if (!extra.recording.empty()) out += "\n" + shown(extra.recording);
     if (!extra.feed.empty()) out += "\n" + extra.feed;

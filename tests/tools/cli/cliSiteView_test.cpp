@@ -47,6 +47,7 @@ SiteView aSite() {
     v.readers = {in, out, never};
     v.unknown = {{"dev099\r\n", "127.0.0.1:5000", T0 + 2000, T0 + 9000, 4}};
     v.kernelDrops = 760;
+    v.slowed = {{"dev004", "127.0.0.1:40004", T0 + 1000, T0 + 31000, 5, 1}};
     return v;
 }
 
@@ -56,7 +57,9 @@ TEST(CliSiteView, OneRowPerReaderUnderTheSiteLine) {
     const std::vector<std::string> l = linesOf(page);
     ASSERT_GE(l.size(), 8u);
     EXPECT_EQ(l[0], "\x1b[H\x1b[2Jharlowen-cli site 三号矿井");
-    EXPECT_EQ(l[1], "读卡器 在线 1   离线 1   未见过 1   不在站点内的名称 1   系统丢弃 760");
+    EXPECT_EQ(l[1],
+              "读卡器 在线 1   离线 1   未见过 1   不在站点内的名称 1   系统丢弃 760   "
+              "放慢的地址 1");
     EXPECT_NE(l[4].find("一号巷道口"), std::string::npos);
     EXPECT_NE(l[4].find("在线"), std::string::npos);
     EXPECT_NE(l[4].find("20:00:01"), std::string::npos);
@@ -65,10 +68,31 @@ TEST(CliSiteView, OneRowPerReaderUnderTheSiteLine) {
     EXPECT_NE(l[6].find("未见过"), std::string::npos);
     EXPECT_NE(page.find("dev099\\x0d\\x0a （127.0.0.1:5000，4 次，首次 20:00:02）"),
               std::string::npos);
+    EXPECT_NE(page.find("登录失败过多而被放慢的地址:\n  127.0.0.1:40004 dev004（应答错误 5 "
+                        "次，放慢 1 次，到 20:00:31）"),
+              std::string::npos)
+        << page;
     // Every row as wide as the heading, however wide its characters.
     const size_t width = cliTextColumns(l[3]);
     EXPECT_EQ(cliTextColumns(l[4]), width);
     EXPECT_EQ(cliTextColumns(l[6]), width);
+}
+
+TEST(CliSiteView, TheSystemsDropsShownWheneverItTells) {
+    const struct {
+        int64_t drops;
+        const char* shown;  // nullptr: not on the site line
+    } cases[] = {{-1, nullptr}, {0, "系统丢弃 0"}, {18, "系统丢弃 18"}};
+    for (const auto& c : cases) {
+        SiteView v = aSite();
+        v.kernelDrops = c.drops;
+        const std::vector<std::string> l = linesOf(cliSiteViewText(v, {}, 480));
+        ASSERT_GE(l.size(), 2u);
+        EXPECT_EQ(l[1].find("系统丢弃") != std::string::npos, c.shown != nullptr) << l[1];
+        if (c.shown) {
+            EXPECT_NE(l[1].find(c.shown), std::string::npos) << l[1];
+        }
+    }
 }
 
 TEST(CliSiteView, TextFromOutsideNeverReachesTheTerminalAsAnOrder) {

@@ -304,8 +304,8 @@ class CliSiteFeedMqtt final : public CliSiteFeed {
     ~CliSiteFeedMqtt() override { finish(); }
     FeedPublisher& publisher() override { return *publisher_; }
     bool tell() override {
-        const std::string text = feedNotice(told_, publisher_->status(), broker_);
-        if (!text.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
+        notice_ = feedNotice(told_, publisher_->status(), broker_);
+        if (!notice_.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, notice_.c_str());
         const int granted = subscription_->load();
         if (granted == 0 && toldGranted_ != 0)
             std::fprintf(stderr, "%s: the broker %s refused the subscription to %s; no commands\n",
@@ -317,6 +317,7 @@ class CliSiteFeedMqtt final : public CliSiteFeed {
         return true;
     }
     std::string statusLine() override { return line_; }
+    std::string told() override { return notice_; }
     void commands(std::vector<FeedSiteCommand>& out) override {
         if (commands_)
             commands_->take(out);
@@ -366,6 +367,7 @@ class CliSiteFeedMqtt final : public CliSiteFeed {
     const std::string broker_;
     FeedMqttClient client_;
     FeedTold told_;
+    std::string notice_;  // what the last tell() printed
     std::string line_;
     bool finished_ = false;
 };

@@ -20,6 +20,9 @@ class CliSiteFeed {
     // Prints what there is to tell of the broker on stderr; true when the
     // live view's line changed.
     virtual bool tell() = 0;
+    // What the last tell() printed of the link (lost, dropping, back), for
+    // the record; empty when it printed nothing.
+    virtual std::string told() = 0;
     virtual std::string statusLine() = 0;
     // --mqtt-commands: the broker's commands that wait for the loop, each
     // naming its reader, oldest first (out is replaced; none without it).

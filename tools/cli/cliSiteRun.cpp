@@ -477,6 +477,10 @@ int cliSiteRun(const CliSiteRunArgs& a, const SiteTagTableMaker& makeTable) {
             }
             events.clear();
             if (feed && feed->tell()) redraw = true;
+            // The broker lost, dropping or back: the record keeps it beside the run.
+            if (feed && writer && !feed->told().empty())
+                writer->event(SiteRecordEvent{nowMs(), "", "broker",
+                                              json({{"message", feed->told()}}).dump()});
             if (redraw) run.draw(recording());
         }
         links->close();

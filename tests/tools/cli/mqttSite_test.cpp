@@ -329,3 +329,50 @@ TEST(MqttSite, TwoSitesOnOneBrokerOneSubscriberSeesBothTrees) {
         "harlowen/南楼/tool/state", [](const Message& m) { return payloadIs(m, "offline"); },
         500ms));
 }
+
+TEST(MqttSite, BrokerStoppedAndRestartedTheReadersStayInAndTheRecordKeepsWhatWasTold) {
+    ScratchDir dir("harlowen-mqtt-site-restart");
+    const fs::path site = makeSite(dir.path, 2, "lab");
+    const fs::path record = dir.path / "record.sqlite";
+    const int port = freeTcpPort();
+    Broker broker(dir.path, anonymousListener(port));
+    Subscriber sub(port);
+    ASSERT_TRUE(sub.ready());
+    const std::string udp = freeUdpPortText();
+    auto tool = cli({"site", "--site", site.string(), "--port", udp, "--record", record.string(),
+                     "--json", "--duration", "60", "--mqtt", mqttUrl(port)});
+    auto sim = siteSim(dir.path, udp, 2);
+    ASSERT_TRUE(sim->waitForLine("ready", 15s));
+    for (const char* r : {"dev001", "dev002"})
+        ASSERT_TRUE(sub.waitFor(
+            "harlowen/lab/" + std::string(r) + "/state",
+            [](const Message& m) { return stateIs(m, "in"); }, 15s))
+            << r;
+
+    broker.stop();
+    ASSERT_TRUE(tool->waitForLine("not reachable", 10s));
+    for (int i = 0; i < 2; ++i) ASSERT_FALSE(nextEvent(*tool, "tick", 3s).is_null());
+    broker.start();
+    ASSERT_TRUE(tool->waitForLine("reached again", 40s)) << tool->lastLine();
+    // The broker lost its retained states with its restart: they are published anew.
+    Subscriber late(port);
+    for (const char* r : {"dev001", "dev002"})
+        EXPECT_TRUE(late.waitFor(
+            "harlowen/lab/" + std::string(r) + "/state",
+            [](const Message& m) { return m.retain && stateIs(m, "in"); }, 5s))
+            << r;
+    EXPECT_TRUE(late.waitFor(
+        "harlowen/lab/dev001/tags", [](const Message& m) { return payloadJson(m).is_array(); },
+        5s));
+    // No reader's link noticed.
+    for (const std::string& line : tool->lines())
+        EXPECT_EQ(line.find("\"readerOut\""), std::string::npos) << line;
+
+    tool->stop();
+    std::string out, err;
+    SpawnedProgram query({"sqlite3", record.string(),
+                          "SELECT detail FROM event WHERE kind = 'broker' ORDER BY time_ms"});
+    ASSERT_EQ(query.finish(10s, &out, &err), 0) << err;
+    EXPECT_NE(out.find("not reachable"), std::string::npos) << out;
+    EXPECT_NE(out.find("reached again"), std::string::npos) << out;
+}

@@ -1,8 +1,8 @@
 // What harlowen-cli site --record does, in process, taking 200 readers x 100
 // tags at 20 000 reports a second for 10 s over loopback, beside a bare
 // recvfrom loop fed the same way in the same run: the site's links, monitor
-// and record writer, then the same with the broker feed on into a mosquitto
-// the benchmark starts on a free loopback port. CPU per report of each, what
+// and record writer, then the broker feed on (without the record and with
+// it) into a mosquitto the benchmark starts on a free loopback port. CPU per report of each, what
 // the monitor, the record and a subscriber got against what was sent, the
 // record's size per hour and the broker's own CPU. Bounded in count and time;
 // sends to 127.0.0.1 only.
@@ -158,8 +158,9 @@ int64_t monitored(const SiteMonitor& monitor, std::vector<int64_t>* perReader = 
     return n;
 }
 
-// One run of the site: fresh record, fresh listener, every reader logged in,
-// the load, then what each side got. broker: the feed's, or null.
+// One run of the site: fresh record (none when recordPath is empty), fresh
+// listener, every reader logged in, the load, then what each side got.
+// broker: the feed's, or null.
 bool siteLoop(const std::vector<NetSocket>& readers, const fs::path& recordPath,
               const BenchBroker* broker, SiteRun* run) {
     std::map<std::string, std::string> passwords;
@@ -176,16 +177,20 @@ bool siteLoop(const std::vector<NetSocket>& readers, const fs::path& recordPath,
         counter = std::make_unique<TagsCounter>(broker->port());
         if (!feed || !counter->ok()) return false;
     }
-    fs::remove(recordPath);
+    const bool recording = !recordPath.empty();
     SiteRecord record;
     std::string error;
-    if (!record.open(recordPath.string(), site, nowMs(), &error)) {
-        std::fprintf(stderr, "record: %s\n", error.c_str());
-        return false;
+    std::unique_ptr<SiteRecordWriter> writer;
+    if (recording) {
+        fs::remove(recordPath);
+        if (!record.open(recordPath.string(), site, nowMs(), &error)) {
+            std::fprintf(stderr, "record: %s\n", error.c_str());
+            return false;
+        }
+        writer = std::make_unique<SiteRecordWriter>(record, [](const std::string& why) {
+            std::fprintf(stderr, "record failed: %s\n", why.c_str());
+        });
     }
-    auto writer = std::make_unique<SiteRecordWriter>(record, [](const std::string& why) {
-        std::fprintf(stderr, "record failed: %s\n", why.c_str());
-    });
     SiteMonitorOutputs outputs;
     outputs.record = writer.get();
     outputs.feed = feed ? &feed->publisher() : nullptr;
@@ -203,7 +208,7 @@ bool siteLoop(const std::vector<NetSocket>& readers, const fs::path& recordPath,
         const auto start = Clock::now();
         const double senderCpu = paced(readers, NetAddr{kLoopback, port}, &sent);
         run->monitored = drained([&] { return monitored(monitor); });
-        writer->flush();
+        if (writer) writer->flush();
         if (feed) {
             // The last second's tags go out with the next tick; then what waits is handed on.
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -233,8 +238,9 @@ bool siteLoop(const std::vector<NetSocket>& readers, const fs::path& recordPath,
     std::vector<nlohmann::json> events;
     monitor.end(nowMs(), events);
     writer.reset();
-    record.close(nowMs());
     if (feed) feed->finish();
+    if (!recording) return true;
+    record.close(nowMs());
     std::vector<SiteTagMinute> minutes;
     if (!siteRecordTagMinutes(recordPath.string(), 1, &minutes, &error)) {
         std::fprintf(stderr, "record read back: %s\n", error.c_str());
@@ -257,10 +263,10 @@ void print(const char* what, const Run& r) {
                 static_cast<long long>(r.sent - r.received), r.cpu, r.nsPerReport());
 }
 
-void printSite(const char* what, const SiteRun& r) {
+void printSite(const char* what, const SiteRun& r, bool recording) {
     print(what, r);
-    std::printf("  monitor %lld, record %lld", static_cast<long long>(r.monitored),
-                static_cast<long long>(r.recorded));
+    std::printf("  monitor %lld", static_cast<long long>(r.monitored));
+    if (recording) std::printf(", record %lld", static_cast<long long>(r.recorded));
     if (r.published >= 0)
         std::printf(", broker subscriber %lld, feed dropped %lld",
                     static_cast<long long>(r.published), static_cast<long long>(r.feedDropped));
@@ -292,7 +298,7 @@ int main() {
         rc = 1;
     } else {
         print("bare recvfrom loop", bare1);
-        printSite("site --record", recorded);
+        printSite("site --record", recorded, true);
         std::printf("CPU per report, site --record / bare: %.2f (target <= 1.5)\n",
                     recorded.nsPerReport() / bare1.nsPerReport());
         // Every tag is heard every minute at this load: an hour holds 60 times
@@ -313,16 +319,21 @@ int main() {
             std::fprintf(stderr, "could not start mosquitto on a loopback port\n");
             rc = 1;
         } else {
-            const Run bare2 = bareLoop(readers);
-            SiteRun fed;
-            if (!siteLoop(readers, dir / "bench-mqtt.sqlite", &broker, &fed)) {
-                std::fprintf(stderr, "the site run with the broker feed could not start\n");
-                rc = 1;
-            } else {
-                print("bare recvfrom loop", bare2);
-                printSite("site --record --mqtt", fed);
-                std::printf("CPU per report, site --record --mqtt / bare: %.2f (target <= 2)\n",
-                            fed.nsPerReport() / bare2.nsPerReport());
+            // Without the record and with it, each beside its own bare loop.
+            for (const bool recording : {false, true}) {
+                const Run bare = bareLoop(readers);
+                SiteRun fed;
+                if (!siteLoop(readers, recording ? dir / "bench-mqtt.sqlite" : fs::path(), &broker,
+                              &fed)) {
+                    std::fprintf(stderr, "the site run with the broker feed could not start\n");
+                    rc = 1;
+                    break;
+                }
+                const char* what = recording ? "site --record --mqtt" : "site --mqtt";
+                print("bare recvfrom loop", bare);
+                printSite(what, fed, recording);
+                std::printf("CPU per report, %s / bare: %.2f (target <= 2)\n", what,
+                            fed.nsPerReport() / bare.nsPerReport());
                 std::printf(
                     "broker (mosquitto) CPU %.3f s, %.0f ns/report beside the tool's %.0f\n",
                     fed.brokerCpu, fed.brokerCpu * 1e9 / double(std::max<int64_t>(1, fed.sent)),

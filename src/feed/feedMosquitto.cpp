@@ -77,8 +77,13 @@ mosquitto* FeedMqttClient::Shared::make(std::string* problem) {
     if (!options.commandTopic.empty()) {
         mosquitto_message_callback_set(m, [](mosquitto*, void* self, const mosquitto_message* msg) {
             const FeedMqttOptions& o = static_cast<Shared*>(self)->options;
-            if (msg->topic && o.commandTopic == msg->topic && o.onCommand)
-                o.onCommand(msg->payload, size_t(msg->payloadlen), msg->retain);
+            bool match = false;
+            if (!msg->topic || !o.onCommand ||
+                mosquitto_topic_matches_sub(o.commandTopic.c_str(), msg->topic, &match) !=
+                    MOSQ_ERR_SUCCESS ||
+                !match)
+                return;
+            o.onCommand(msg->topic, msg->payload, size_t(msg->payloadlen), msg->retain);
         });
         mosquitto_subscribe_callback_set(
             m, [](mosquitto*, void* self, int, int count, const int* granted) {

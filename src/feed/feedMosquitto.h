@@ -1,7 +1,7 @@
 // The broker client: a thread of its own that connects with libmosquitto,
 // takes the publisher's messages while the broker is there, and reconnects
 // with back-off (1 s doubling to 30 s) when it is not. The tool's last will is
-// its state "offline", retained. With a command topic it subscribes to it on
+// its state "offline", retained. With a command filter it subscribes to it on
 // every connection, before it publishes anything.
 #pragma once
 
@@ -18,10 +18,12 @@ struct FeedMqttOptions {
     std::string cafile;  // mqtts: the CA to check the broker with; empty: the system's
     std::string user;    // empty: no login
     std::string password;
-    // Subscribed at QoS 1; empty: nothing is subscribed.
+    // A topic or a filter with wildcards (a site's harlowen/SITE/+/cmd),
+    // subscribed at QoS 1; empty: nothing is subscribed.
     std::string commandTopic;
-    // Each message on it, on the client's thread: must not wait on anything.
-    std::function<void(const void* payload, size_t size, bool retained)> onCommand;
+    // Each message that matches it, on the client's thread: must not wait on anything.
+    std::function<void(const std::string& topic, const void* payload, size_t size, bool retained)>
+        onCommand;
     // The broker's answer to the subscription: false when it refused it.
     std::function<void(bool granted)> onSubscribed;
 };

@@ -79,6 +79,10 @@ void FeedPublisher::second(FeedClock::time_point now) {
 
 void FeedPublisher::toolEnding() { retain(toolTopic_, "offline"); }
 
+void FeedPublisher::commandResult(const std::string& topic, std::string payload) {
+    push(FeedMessage{topic, std::move(payload), 1, false, FeedClock::now()});
+}
+
 void FeedPublisher::push(FeedMessage m) {
     std::lock_guard<std::mutex> g(lock_);
     queue_.push(std::move(m));

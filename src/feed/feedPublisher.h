@@ -71,6 +71,10 @@ class FeedPublisher {
     void second(FeedClock::time_point now);
     // The tool is ending: its state becomes "offline" (published retained).
     void toolEnding();
+    // A command's result on a topic of no reader (QoS 1, from any thread).
+    void commandResult(const std::string& topic, std::string payload);
+    // The topics' site level, unescaped.
+    const std::string& site() const { return site_; }
 
     // The transport's side.
     const std::string& toolTopic() const { return toolTopic_; }

@@ -21,7 +21,8 @@ struct FeedMessage {
 };
 
 struct FeedLimits {
-    size_t messages = 10000;
+    // A site's first second may bring a tagSeen for every tag of every reader.
+    size_t messages = 100000;
     size_t bytes = size_t(64) << 20;
     std::chrono::seconds age{60};
     size_t reportsPerSecond = 20000;  // per reader, in one tags message

@@ -61,3 +61,7 @@ std::string feedReaderTopic(const std::string& site, const std::string& reader, 
 std::string feedToolTopic(const std::string& site) {
     return "harlowen/" + feedTopicLevel(site) + "/tool/state";
 }
+
+std::string feedSiteCommandFilter(const std::string& site) {
+    return "harlowen/" + feedTopicLevel(site) + "/+/cmd";
+}

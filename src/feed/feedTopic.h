@@ -14,5 +14,7 @@ std::string feedTopicLevel(const std::string& name);
 // "harlowen/<site>/<reader>/<leaf>", site and reader escaped; a reader named
 // "tool" is "%74ool", so it never shares the tool's topic.
 std::string feedReaderTopic(const std::string& site, const std::string& reader, const char* leaf);
+// "harlowen/<site>/+/cmd": the commands for every reader of a site.
+std::string feedSiteCommandFilter(const std::string& site);
 // "harlowen/<site>/tool/state".
 std::string feedToolTopic(const std::string& site);

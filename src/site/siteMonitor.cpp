@@ -165,17 +165,26 @@ void SiteMonitor::readerOut(const std::string& name, SiteOutReason why, int64_t 
 void SiteMonitor::tagReport(const std::string& name, const SiteTagReport& t, int64_t timeMs) {
     Reader* r = find(name);
     if (!r) return;
+    TagTime local{};
     {
         std::lock_guard<std::mutex> g(lock_);
         ++r->row.reports;
         r->row.lastHeardMs = std::max(r->row.lastHeardMs, timeMs);
+        // The local time of a report is to the second: worked out once a second,
+        // not for each of thousands of reports.
+        if (r->feed) {
+            const int64_t second = timeMs >= 0 ? timeMs / 1000 : (timeMs - 999) / 1000;
+            if (second != reportSecond_) {
+                reportSecond_ = second;
+                reportTime_ = out_.localTime(timeMs);
+            }
+            local = reportTime_;
+        }
     }
     const int extraLen = std::clamp(t.extraLen, 0, TAG_EXTRA_MAX);
     if (out_.record)
         out_.record->tagReport(name, t.substation, t.tagId, t.rssi, (t.state & 1) != 0, timeMs);
-    if (r->feed)
-        r->feed->report(t.tagId, t.substation, t.state, t.rssi, t.extra, extraLen,
-                        out_.localTime(timeMs));
+    if (r->feed) r->feed->report(t.tagId, t.substation, t.state, t.rssi, t.extra, extraLen, local);
 }
 
 void SiteMonitor::heard(const std::string& name, int64_t timeMs) {

@@ -193,5 +193,7 @@ class SiteMonitor {
     bool kernelDropsTold_ = false;
     uint64_t kernelDrops_ = 0;
     int64_t tickMs_ = 0;
+    int64_t reportSecond_ = INT64_MIN;  // the second reportTime_ is the local time of
+    TagTime reportTime_{};
     std::vector<nlohmann::json> tagEvents_;  // main thread, kept for its capacity
 };

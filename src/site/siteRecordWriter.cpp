@@ -12,6 +12,14 @@ int64_t minuteOf(int64_t timeMs) {
 
 }  // namespace
 
+size_t SiteRecordWriter::TagKeyHash::operator()(const TagKey& k) const {
+    size_t h = std::hash<std::string>()(std::get<0>(k));
+    for (const uint64_t v :
+         {uint64_t(uint32_t(std::get<1>(k))), uint64_t(std::get<2>(k)), uint64_t(std::get<3>(k))})
+        h = (h ^ std::hash<uint64_t>()(v)) * 0x100000001B3ull;
+    return h;
+}
+
 SiteRecordWriter::SiteRecordWriter(SiteRecord& record, Failed failed, int periodMs)
     : record_(record), onFailed_(std::move(failed)), periodMs_(periodMs) {
     thread_ = std::thread([this] { loop(); });
@@ -109,7 +117,14 @@ void SiteRecordWriter::loop() {
 void SiteRecordWriter::writeOut(Pending& p) {
     if (failed_.load()) return;
     SiteRecordBatch b = std::move(p.rest);
+    b.tagMinutes.reserve(p.tags.size());
     for (auto& [key, t] : p.tags) b.tagMinutes.push_back(std::move(t));
+    // In the table's key order, as the rows lie in it.
+    std::sort(b.tagMinutes.begin(), b.tagMinutes.end(),
+              [](const SiteTagMinute& a, const SiteTagMinute& c) {
+                  return std::tie(a.reader, a.substation, a.tag, a.minute) <
+                         std::tie(c.reader, c.substation, c.tag, c.minute);
+              });
     for (auto& [key, n] : p.drops)
         b.drops.push_back(SiteDropMinute{std::get<0>(key), std::get<1>(key), std::get<2>(key),
                                          std::get<3>(key), n});

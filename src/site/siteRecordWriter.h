@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 
 #include "siteRecord.h"
 
@@ -47,9 +48,13 @@ class SiteRecordWriter {
 
   private:
     using TagKey = std::tuple<std::string, int, uint32_t, int64_t>;
+    // Every report of the receive thread lands here: hashed, not ordered.
+    struct TagKeyHash {
+        size_t operator()(const TagKey& k) const;
+    };
     using DropKey = std::tuple<std::string, std::string, std::string, int64_t>;
     struct Pending {
-        std::map<TagKey, SiteTagMinute> tags;
+        std::unordered_map<TagKey, SiteTagMinute, TagKeyHash> tags;
         std::map<DropKey, int64_t> drops;
         std::map<int64_t, int64_t> kernelDrops;  // minute to count
         SiteRecordBatch rest;                    // sessions and events, in order

@@ -6,6 +6,7 @@
 
 #include "feedCommand.h"
 #include "feedCommands.h"
+#include "feedSiteCommands.h"
 #include "textCode.h"
 
 using nlohmann::json;
@@ -275,4 +276,98 @@ TEST(FeedCommands, RefusalsAreAnsweredAtOnceAndAcceptedOnesWaitForTheLoopUpToThe
     EXPECT_EQ(results[0].payload, R"({"id":1,"ok":true,"reason":""})");
     commands.take(taken);
     EXPECT_TRUE(taken.empty());
+}
+
+namespace {
+
+struct SiteCommandRow {
+    const char* what;
+    std::string topic, payload;
+    bool retained;
+    std::string resultTopic, reason;  // reason empty: taken by the loop
+};
+
+}  // namespace
+
+TEST(FeedSiteCommands, EachMessageGoesToTheReaderItsTopicNamesOrIsAnsweredWhereItCame) {
+    FeedPublisher p("北楼/2", 0);
+    FeedSiteCommands commands(p, {"dev001", "gate+1", "tool"}, "");
+    EXPECT_EQ(commands.filter(), "harlowen/北楼%2F2/+/cmd");
+    const std::string site = "harlowen/北楼%2F2/";
+    const std::string call = R"({"cmd":"call","substation":0,"tag":1,"mode":1,"id":)";
+    const std::vector<SiteCommandRow> rows = {
+        {"a call to a reader", site + "dev001/cmd", call + "1}", false, site + "dev001/cmd/result",
+         ""},
+        {"the escaped name", site + "gate%2B1/cmd", R"({"cmd":"stop","id":2})", false,
+         site + "gate%2B1/cmd/result", ""},
+        {"no reader of that name", site + "dev009/cmd", call + "3}", false,
+         site + "dev009/cmd/result", "no reader of that name in the site"},
+        {"the tool's own level", site + "tool/cmd", call + "4}", false, site + "tool/cmd/result",
+         "no reader of that name in the site"},
+        {"a reader named tool", site + "%74ool/cmd", call + "5}", false, site + "%74ool/cmd/result",
+         ""},
+        {"the unescaped name", site + "gate+1/cmd", call + "6}", false, site + "gate+1/cmd/result",
+         "no reader of that name in the site"},
+        {"retained", site + "dev001/cmd", call + "7}", true, site + "dev001/cmd/result",
+         "retained commands are not carried out"},
+        {"not JSON", site + "dev001/cmd", "call 0 1 1", false, site + "dev001/cmd/result",
+         "payload is not a JSON object"},
+        {"not UTF-8", site + "dev001/cmd", "{\"cmd\":\"\xC0\xAF\"}", false,
+         site + "dev001/cmd/result", "payload is not UTF-8"},
+        {"huge", site + "dev001/cmd", call + "8,\"x\":\"" + std::string(1 << 20, 'x') + "\"}",
+         false, site + "dev001/cmd/result", "payload longer than 2048 bytes"},
+        {"huge to no reader", site + "dev009/cmd", std::string(1 << 20, '{'), false,
+         site + "dev009/cmd/result", "no reader of that name in the site"},
+        {"no reader and a topic too long to answer on", site + std::string(65520, 'r') + "/cmd",
+         call + "9}", false, "", ""},
+    };
+    for (const SiteCommandRow& row : rows) {
+        commands.received(row.topic, row.payload.data(), row.payload.size(), row.retained);
+        std::vector<FeedSiteCommand> taken;
+        commands.take(taken);
+        const std::vector<FeedMessage> results = queued(p);
+        if (row.resultTopic.empty()) {
+            EXPECT_TRUE(taken.empty() && results.empty()) << row.what;
+            continue;
+        }
+        if (row.reason.empty()) {
+            ASSERT_EQ(taken.size(), 1u) << row.what;
+            EXPECT_TRUE(results.empty()) << row.what;
+            commands.answer(taken[0].reader, taken[0].decision.id, "");
+            const std::vector<FeedMessage> answered = queued(p);
+            ASSERT_EQ(answered.size(), 1u) << row.what;
+            EXPECT_EQ(answered[0].topic, row.resultTopic) << row.what;
+            EXPECT_EQ(json::parse(answered[0].payload)["ok"], true) << row.what;
+            continue;
+        }
+        EXPECT_TRUE(taken.empty()) << row.what;
+        ASSERT_EQ(results.size(), 1u) << row.what;
+        EXPECT_EQ(results[0].topic, row.resultTopic) << row.what;
+        EXPECT_EQ(results[0].qos, 1) << row.what;
+        EXPECT_EQ(json::parse(results[0].payload)["reason"], row.reason) << row.what;
+    }
+    // The reader each one names, as the site names it.
+    const std::string stop = R"({"cmd":"stop"})";
+    commands.received(site + "gate%2B1/cmd", stop.data(), stop.size(), false);
+    commands.received(site + "dev001/cmd", stop.data(), stop.size(), false);
+    std::vector<FeedSiteCommand> taken;
+    commands.take(taken);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].reader, "gate+1");
+    EXPECT_EQ(taken[1].reader, "dev001");
+}
+
+RC_GTEST_PROP(FeedSiteCommands, AnyMessageIsTakenForItsReaderOrAnsweredOnceNeverBoth,
+              (std::string level, std::string payload, bool retained)) {
+    FeedPublisher p("s", 0);
+    FeedSiteCommands commands(p, {"dev001", level}, "", 1);
+    const std::string topic = "harlowen/s/" + level + "/cmd";
+    commands.received(topic, payload.data(), payload.size(), retained);
+    std::vector<FeedSiteCommand> taken;
+    commands.take(taken);
+    const std::vector<FeedMessage> results = queued(p);
+    RC_ASSERT(taken.size() + results.size() == 1u);
+    if (!taken.empty()) RC_ASSERT(taken[0].reader == level);
+    // A level as sent, not as the tool escapes it, names a reader only when it is the same.
+    if (!results.empty()) RC_ASSERT(results[0].topic == topic + "/result");
 }

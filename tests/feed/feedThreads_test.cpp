@@ -8,6 +8,7 @@
 
 #include "feedCommands.h"
 #include "feedPublisher.h"
+#include "feedSiteCommands.h"
 
 TEST(FeedThreads, EveryReportIsPublishedOnceOrCountedAsDropped) {
     FeedLimits limits;
@@ -95,4 +96,52 @@ TEST(FeedThreads, EveryCommandFromTheBrokerIsAnsweredOnceWhileTheLoopTakesThem) 
     for (const FeedCommandDecision& d : taken) commands.answer(d.id, "");
     collect();
     for (int i = 0; i < COMMANDS; ++i) EXPECT_EQ(answered[i], 1) << i;
+}
+
+TEST(FeedThreads, EveryCommandForASiteIsAnsweredOnceOnItsReadersTopicWhileTheLoopTakesThem) {
+    FeedPublisher p("site", 0);
+    FeedSiteCommands commands(p, {"dev001", "dev002"}, "", 4);
+    constexpr int COMMANDS = 3000;
+    const char* const readers[] = {"dev001", "dev002", "dev009"};
+    std::atomic<bool> sending{true};
+
+    // The broker client's thread: commands for two readers and one not in the site.
+    std::thread client([&] {
+        for (int i = 0; i < COMMANDS; ++i) {
+            const std::string s = R"({"cmd":"stop","id":)" + std::to_string(i) + "}";
+            commands.received(std::string("harlowen/site/") + readers[i % 3] + "/cmd", s.data(),
+                              s.size(), false);
+        }
+        sending = false;
+    });
+    std::vector<FeedSiteCommand> taken;
+    std::vector<int> answered(COMMANDS, 0);
+    std::vector<bool> rightTopic(COMMANDS, false);
+    const auto collect = [&] {
+        FeedMessage m;
+        while (p.take(&m, FeedClock::now())) {
+            if (m.retain) continue;
+            const int id = nlohmann::json::parse(m.payload)["id"].get<int>();
+            ++answered[id];
+            rightTopic[id] =
+                m.topic == std::string("harlowen/site/") + readers[id % 3] + "/cmd/result";
+        }
+    };
+    const auto answerTaken = [&] {
+        commands.take(taken);
+        for (const FeedSiteCommand& c : taken) commands.answer(c.reader, c.decision.id, "");
+    };
+    for (bool more = true; more;) {
+        more = sending;
+        answerTaken();
+        collect();
+        std::this_thread::yield();
+    }
+    client.join();
+    answerTaken();
+    collect();
+    for (int i = 0; i < COMMANDS; ++i) {
+        EXPECT_EQ(answered[i], 1) << i;
+        EXPECT_TRUE(rightTopic[i]) << i;
+    }
 }

@@ -26,7 +26,9 @@ struct CliFeedArgs {
 // The password's other source than --mqtt-password-file.
 constexpr const char* CLI_FEED_PASSWORD_ENV = "HARLOWEN_MQTT_PASSWORD";
 
-void cliAddFeedOptions(CLI::App& app, CliFeedArgs& a);
+// siteDefault: what the topics' site level is without --mqtt-site.
+void cliAddFeedOptions(CLI::App& app, CliFeedArgs& a,
+                       const char* siteDefault = "this computer's host name");
 
 struct CliFeedReader {
     std::string name;                      // its topic level: device name or address

@@ -14,6 +14,7 @@
 #include "feedCommands.h"
 #include "feedMosquitto.h"
 #include "feedPublisher.h"
+#include "feedSiteCommands.h"
 #include "netReports.h"
 #include "tagClock.h"
 #include "tagRegistry.h"
@@ -157,7 +158,8 @@ class CliFeedMqtt final : public CliEventFeed {
     FeedMqttOptions withCommands(FeedMqttOptions options) {
         if (!commands_) return options;
         options.commandTopic = reader_.commandTopic();
-        options.onCommand = [c = commands_](const void* payload, size_t size, bool retained) {
+        options.onCommand = [c = commands_](const std::string&, const void* payload, size_t size,
+                                            bool retained) {
             c->received(payload, size, retained);
         };
         options.onSubscribed = [s = subscription_](bool granted) { *s = granted ? 1 : 0; };
@@ -188,7 +190,7 @@ class CliFeedMqtt final : public CliEventFeed {
 
 }  // namespace
 
-void cliAddFeedOptions(CLI::App& app, CliFeedArgs& a) {
+void cliAddFeedOptions(CLI::App& app, CliFeedArgs& a, const char* siteDefault) {
     const FeedLimits limits;
     app.add_option("--mqtt", a.url,
                    "publish the tag feed to this MQTT broker: mqtt://HOST[:PORT] (1883) or "
@@ -202,7 +204,7 @@ void cliAddFeedOptions(CLI::App& app, CliFeedArgs& a) {
                                "owner only (else $") +
                        CLI_FEED_PASSWORD_ENV + ")");
     app.add_option("--mqtt-site", a.site,
-                   "the site level of the topics (default: this computer's host name)");
+                   std::string("the site level of the topics (default: ") + siteDefault + ")");
     app.add_option("--mqtt-qos", a.qos, "QoS of the tags topic (default 0)")
         ->check(CLI::Range(0, 2));
     app.add_flag("--mqtt-commands", a.commands,
@@ -284,27 +286,48 @@ bool siteLevelOf(const std::string& site, int* exitCode) {
     return false;
 }
 
-// A site's feed: one publisher for all its readers, the broker client beside it.
+// A site's feed: one publisher for all its readers, the broker client beside
+// it, and with --mqtt-commands one subscription for every reader's commands.
 class CliSiteFeedMqtt final : public CliSiteFeed {
   public:
-    CliSiteFeedMqtt(std::shared_ptr<FeedPublisher> publisher, FeedMqttOptions options)
+    CliSiteFeedMqtt(std::shared_ptr<FeedPublisher> publisher, FeedMqttOptions options,
+                    const std::vector<std::string>& readers, bool commands)
         : publisher_(publisher),
+          commands_(commands ? std::make_shared<FeedSiteCommands>(*publisher, readers,
+                                                                  tagTimeText(tagClockNow()))
+                             : nullptr),
           broker_(feedUrlText(options.url)),
-          client_(publisher, std::move(options)) {
+          client_(publisher, withCommands(std::move(options))) {
         client_.start();
-        line_ = feedLine(publisher_->status(), broker_);
+        line_ = makeLine();
     }
     ~CliSiteFeedMqtt() override { finish(); }
     FeedPublisher& publisher() override { return *publisher_; }
     bool tell() override {
-        const std::string text = feedNotice(told_, publisher_->status(), broker_);
-        if (!text.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
-        std::string line = feedLine(publisher_->status(), broker_);
+        notice_ = feedNotice(told_, publisher_->status(), broker_);
+        if (!notice_.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, notice_.c_str());
+        const int granted = subscription_->load();
+        if (granted == 0 && toldGranted_ != 0)
+            std::fprintf(stderr, "%s: the broker %s refused the subscription to %s; no commands\n",
+                         PROGRAM, broker_.c_str(), textUtf8Escaped(commands_->filter()).c_str());
+        toldGranted_ = granted;
+        std::string line = makeLine();
         if (line == line_) return false;
         line_ = std::move(line);
         return true;
     }
     std::string statusLine() override { return line_; }
+    std::string told() override { return notice_; }
+    void commands(std::vector<FeedSiteCommand>& out) override {
+        if (commands_)
+            commands_->take(out);
+        else
+            out.clear();
+    }
+    void commandDone(const std::string& reader, const nlohmann::json& id,
+                     const std::string& reason) override {
+        if (commands_) commands_->answer(reader, id, reason);
+    }
     void finish() override {
         if (finished_) return;
         finished_ = true;
@@ -318,10 +341,33 @@ class CliSiteFeedMqtt final : public CliSiteFeed {
     }
 
   private:
+    // As the listen feed's: what the client's thread holds outlives this object.
+    FeedMqttOptions withCommands(FeedMqttOptions options) {
+        if (!commands_) return options;
+        options.commandTopic = commands_->filter();
+        options.onCommand = [c = commands_](const std::string& topic, const void* payload,
+                                            size_t size, bool retained) {
+            c->received(topic, payload, size, retained);
+        };
+        options.onSubscribed = [s = subscription_](bool granted) { *s = granted ? 1 : 0; };
+        return options;
+    }
+
+    std::string makeLine() {
+        std::string line = feedLine(publisher_->status(), broker_);
+        if (commands_) line += subscription_->load() == 0 ? "  命令订阅被拒绝" : "  接收命令";
+        return line;
+    }
+
     std::shared_ptr<FeedPublisher> publisher_;
+    std::shared_ptr<FeedSiteCommands> commands_;  // null without --mqtt-commands
+    // The broker's answer to the subscription: -1 none yet, 0 refused, 1 granted.
+    std::shared_ptr<std::atomic<int>> subscription_ = std::make_shared<std::atomic<int>>(-1);
+    int toldGranted_ = -1;
     const std::string broker_;
     FeedMqttClient client_;
     FeedTold told_;
+    std::string notice_;  // what the last tell() printed
     std::string line_;
     bool finished_ = false;
 };
@@ -341,11 +387,12 @@ std::unique_ptr<CliEventFeed> cliFeedStart(const CliFeedArgs& a, const CliFeedRe
 }
 
 std::unique_ptr<CliSiteFeed> cliSiteFeedStart(const CliFeedArgs& a, const std::string& site,
+                                              const std::vector<std::string>& readers,
                                               int* exitCode) {
     FeedMqttOptions options;
     if (!feedOptionsOf(a, &options, exitCode)) return nullptr;
     const std::string level = a.site.empty() ? site : textToUtf8(a.site);
     if (!siteLevelOf(level, exitCode)) return nullptr;
     auto publisher = std::make_shared<FeedPublisher>(level, a.qos);
-    return std::make_unique<CliSiteFeedMqtt>(publisher, std::move(options));
+    return std::make_unique<CliSiteFeedMqtt>(publisher, std::move(options), readers, a.commands);
 }

@@ -3,7 +3,7 @@
 
 #include "cliFeed.h"
 
-void cliAddFeedOptions(CLI::App& app, CliFeedArgs&) {
+void cliAddFeedOptions(CLI::App& app, CliFeedArgs&, const char*) {
     // After the commands' own help, which the caller set first.
     app.footer(app.get_footer() + "\n\n" +
                "The feed to an MQTT broker and its commands (--mqtt, --mqtt-commands) are in the "

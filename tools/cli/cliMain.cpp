@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     CliSiteRunArgs siteRun;
     cliAddSiteRunOptions(*site, siteRun);
     site->footer(cliSiteCommandHelpEnglish());
-    cliAddFeedOptions(*site, siteRun.feed);
+    cliAddFeedOptions(*site, siteRun.feed, "the site's name in the site file");
     CliSiteInitArgs init;
     CLI::App* si = site->add_subcommand(
         "init", "make a site file from a spreadsheet (CSV: name, label, password columns)");

@@ -152,27 +152,11 @@ class Run {
         switch (c.command.verb) {
             case CliVerb::Quit:
                 return false;
-            case CliVerb::Call: {
-                // A new call ends the reader's call before it, as listen's does.
-                stop(c.reader);
-                const CallRequest& r = c.command.call;
-                if (!links_.alarm(c.reader, r.substation, r.tagId, r.lightMode, ALERT_LENGTH)) {
-                    refuse("读卡器 " + c.reader + " 未登录");
-                    break;
-                }
-                calls_.active[c.reader] = r;
-                break;
-            }
+            case CliVerb::Call:
             case CliVerb::Stop:
-                stop(c.reader);
+            case CliVerb::Sms:
+                if (!toReader(c)) refuse("读卡器 " + c.reader + " 未登录");
                 break;
-            case CliVerb::Sms: {
-                std::string text = textToWire(textFromUtf8(c.command.text));
-                if (text.size() > PAGE_SMS_TEXT_MAX) text.resize(PAGE_SMS_TEXT_MAX);
-                if (!links_.sms(c.reader, c.command.sms, text))
-                    refuse("读卡器 " + c.reader + " 未登录");
-                break;
-            }
             case CliVerb::Find:
                 find(c.command);
                 break;
@@ -191,6 +175,18 @@ class Run {
                 break;
         }
         return true;
+    }
+
+    // A command from the broker for reader, carried out as the line naming
+    // that reader would be; the reason it is not (ASCII, for the result).
+    std::string executeRemote(const std::string& reader, const FeedCommand& f) {
+        if (!monitor_.knows(reader)) return "no reader of that name in the site";
+        CliSiteCommand c;
+        c.reader = reader;
+        c.command = cliCommandFromFeed(f);
+        if (c.refused()) return "refused by the control page's rules";
+        if (!toReader(c)) return "reader not logged in";
+        return {};
     }
 
     void second() {
@@ -214,6 +210,31 @@ class Run {
     std::string title_;
 
   private:
+    // Call, stop or sms to c.reader; false when it is not logged in (nothing sent).
+    bool toReader(const CliSiteCommand& c) {
+        switch (c.command.verb) {
+            case CliVerb::Call: {
+                // A new call ends the reader's call before it, as listen's does.
+                stop(c.reader);
+                const CallRequest& r = c.command.call;
+                if (!links_.alarm(c.reader, r.substation, r.tagId, r.lightMode, ALERT_LENGTH))
+                    return false;
+                calls_.active[c.reader] = r;
+                return true;
+            }
+            case CliVerb::Stop:
+                stop(c.reader);
+                return true;
+            case CliVerb::Sms: {
+                std::string text = textToWire(textFromUtf8(c.command.text));
+                if (text.size() > PAGE_SMS_TEXT_MAX) text.resize(PAGE_SMS_TEXT_MAX);
+                return links_.sms(c.reader, c.command.sms, text);
+            }
+            default:
+                return true;
+        }
+    }
+
     void stop(const std::string& reader) {
         auto at = calls_.active.find(reader);
         if (at == calls_.active.end()) return;
@@ -347,7 +368,9 @@ int cliSiteRun(const CliSiteRunArgs& a) {
         return refuse(error);
 
     int refused = 0;
-    std::unique_ptr<CliSiteFeed> feed = cliSiteFeedStart(a.feed, site.name, &refused);
+    std::vector<std::string> readerNames;
+    for (const SiteReader& r : site.readers) readerNames.push_back(r.name);
+    std::unique_ptr<CliSiteFeed> feed = cliSiteFeedStart(a.feed, site.name, readerNames, &refused);
     if (refused) return refused;
 
     const int64_t startMs = nowMs();
@@ -418,6 +441,7 @@ int cliSiteRun(const CliSiteRunArgs& a) {
         const auto start = std::chrono::steady_clock::now();
         auto nextTick = start + std::chrono::seconds(1);
         std::vector<json> events;
+        std::vector<FeedSiteCommand> remote;
         const auto recording = [&]() -> std::string {
             if (!writer) return "";
             std::lock_guard<std::mutex> g(recordState.lock);
@@ -437,6 +461,14 @@ int cliSiteRun(const CliSiteRunArgs& a) {
             bool redraw = !typed.empty();
             for (const std::string& line : typed)
                 if (!(running = run.execute(line))) break;
+            if (running && feed) {
+                feed->commands(remote);
+                for (const FeedSiteCommand& c : remote) {
+                    feed->commandDone(c.reader, c.decision.id,
+                                      run.executeRemote(c.reader, c.decision.command));
+                    redraw = true;
+                }
+            }
             if (now >= nextTick) {
                 nextTick += std::chrono::seconds(1);
                 run.second();
@@ -453,6 +485,10 @@ int cliSiteRun(const CliSiteRunArgs& a) {
             }
             events.clear();
             if (feed && feed->tell()) redraw = true;
+            // The broker lost, dropping or back: the record keeps it beside the run.
+            if (feed && writer && !feed->told().empty())
+                writer->event(SiteRecordEvent{nowMs(), "", "broker",
+                                              json({{"message", feed->told()}}).dump()});
             if (redraw) run.draw(recording());
         }
         links->close();

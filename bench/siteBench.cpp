@@ -22,7 +22,6 @@
 #include "cliFeed.h"
 #include "cliSiteFeed.h"
 #include "cliSiteLinks.h"
-#include "cliSiteTables.h"
 #include "feedPublisher.h"
 #include "siteMonitor.h"
 #include "siteRecord.h"
@@ -194,7 +193,7 @@ bool siteLoop(const std::vector<NetSocket>& readers, const fs::path& recordPath,
     SiteMonitorOutputs outputs;
     outputs.record = writer.get();
     outputs.feed = feed ? &feed->publisher() : nullptr;
-    SiteMonitor monitor(site, nowMs(), cliSiteTables(), outputs);
+    SiteMonitor monitor(site, nowMs(), outputs);
     const uint16_t port = freeUdpPort();
     int opened = NET_OPEN_FAILED;
     std::unique_ptr<CliSiteLinks> links =

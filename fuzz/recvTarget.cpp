@@ -53,8 +53,13 @@ class ToRegistry final : public NetReportObserver {
     void tagReport(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
                    const uint8_t* extra, int extraLen) override {
         registry.update(tagId, substation, state, rssi, extra, extraLen);
+        changed = true;
     }
-    void tableReset() override { registry.reset(); }
+    void tableReset() override {
+        registry.reset();
+        changed = true;
+    }
+    bool changed = false;  // since its counters were last checked
 };
 ToRegistry toRegistry;
 
@@ -135,8 +140,7 @@ void startLink(uint8_t flags) {
     netLinkReset(s);
     s.role = &FUZZ_ROLE;
     s.localPort = kLocalPort;
-    // An empty table with ageing on is what a reset leaves; clearing all its
-    // records again would be the dearest step of most inputs.
+    // An empty table with ageing on is what a reset leaves: nothing to do.
     const TagRegistry::Counters c = registry.counters();
     if (c.count != 0 || !c.ageingOn) registry.reset();
     netCopyField(reinterpret_cast<uint8_t*>(s.devName), NET_DEV_FIELD_LEN, FUZZ_DEV_NAME);
@@ -175,6 +179,8 @@ void checkState() {
     const int32_t in = s.netLoggedIn.load();
     FUZZ_CHECK(in == 0 || in == 1);
     FUZZ_CHECK(s.linkTimeout.load() >= 0 && s.linkTimeout.load() <= 60);
+    if (!toRegistry.changed) return;
+    toRegistry.changed = false;
     const TagRegistry::Counters c = registry.counters();
     FUZZ_CHECK(c.count >= 0 && c.count <= TAG_REGISTRY_SIZE);
     FUZZ_CHECK(c.offlineCount >= 0 && c.offlineCount <= c.count);
@@ -211,13 +217,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (flags & FUZZ_FIX_FRAMES) fixFrame(d, n);
         netRecvHandle(link(), d, n, from);
         if (flags & FUZZ_TICK_EACH) {
-            registry.age();
+            if (registry.age()) toRegistry.changed = true;
             netTick(link());
         }
         checkState();
     }
-    // The page as the tick draws it, once: every row it reads, and more, the
-    // registry check reads as well.
+    // The page the tick draws, once an input rather than every tick: the
+    // registry check below reads every row of the table anyway.
     pager.show(netLoggedIn(link()));
     checkRegistry();
     return 0;

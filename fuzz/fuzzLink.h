@@ -2,8 +2,11 @@
 // initial inputs can carry a right answer to the target's challenge.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "netTypes.h"
 
@@ -24,8 +27,16 @@ enum FuzzRecvFlags : uint8_t {
 };
 constexpr uint16_t FUZZ_FROM_OTHER = 0x8000;
 
-// The challenge the targets' random source gives.
+// The challenge the targets' random source gives: byte i is i * 37 + 11,
+// which repeats every 256 bytes. Copied from a table made once, as every
+// login request asks for one.
 inline bool fuzzChallenge(uint8_t* out, size_t n) {
-    for (size_t i = 0; i < n; ++i) out[i] = uint8_t(i * 37 + 11);
+    static const std::array<uint8_t, 256> pattern = [] {
+        std::array<uint8_t, 256> p{};
+        for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 37 + 11);
+        return p;
+    }();
+    for (size_t at = 0; at < n; at += pattern.size())
+        std::memcpy(out + at, pattern.data(), std::min(pattern.size(), n - at));
     return true;
 }

@@ -6,8 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FUZZ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FUZZ_ASAN 1
+#endif
+#endif
+#ifdef FUZZ_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -35,11 +47,17 @@ class FuzzReader {
     }
     // Up to n bytes (fewer at the end of the input).
     std::vector<uint8_t> bytes(size_t n) {
-        if (n > left_) n = left_;
-        std::vector<uint8_t> out(p_, p_ + n);
-        p_ += n;
-        left_ -= n;
-        return out;
+        const uint8_t* at = take(&n);
+        return std::vector<uint8_t>(at, at + n);
+    }
+    // The same without a copy: where the up to *n bytes start; *n becomes
+    // how many there are.
+    const uint8_t* take(size_t* n) {
+        if (*n > left_) *n = left_;
+        const uint8_t* at = p_;
+        p_ += *n;
+        left_ -= *n;
+        return at;
     }
     // A text whose length is the byte in front of it; it may hold any byte.
     std::string text() {
@@ -57,8 +75,9 @@ class FuzzReader {
 // sees any read past its end (a stack buffer of the receive path would hide it).
 class FuzzExact {
   public:
-    explicit FuzzExact(const std::vector<uint8_t>& v) : size_(v.size()), data_(new uint8_t[size_]) {
-        for (size_t i = 0; i < size_; ++i) data_[i] = v[i];
+    explicit FuzzExact(const std::vector<uint8_t>& v) : FuzzExact(v.data(), v.size()) {}
+    FuzzExact(const uint8_t* p, size_t n) : size_(n), data_(new uint8_t[n]) {
+        for (size_t i = 0; i < n; ++i) data_[i] = p[i];
     }
     ~FuzzExact() { delete[] data_; }
     FuzzExact(const FuzzExact&) = delete;
@@ -68,5 +87,38 @@ class FuzzExact {
 
   private:
     size_t size_;
+    uint8_t* data_;
+};
+
+// Room on the heap for one datagram after another, of up to cap bytes each.
+// The bytes past the one held are poisoned, so the address sanitizer sees a
+// read past its end as it would in a copy of exactly its size, without an
+// allocation for every datagram.
+class FuzzSlot {
+  public:
+    explicit FuzzSlot(size_t cap) : cap_(cap), data_(new uint8_t[cap]) {}
+    ~FuzzSlot() {
+        unpoison();
+        delete[] data_;
+    }
+    FuzzSlot(const FuzzSlot&) = delete;
+    FuzzSlot& operator=(const FuzzSlot&) = delete;
+    // Holds the n bytes at p (n <= cap) and returns where they now are.
+    uint8_t* hold(const uint8_t* p, size_t n) {
+        unpoison();
+        if (n) std::memcpy(data_, p, n);
+#ifdef FUZZ_ASAN
+        ASAN_POISON_MEMORY_REGION(data_ + n, cap_ - n);
+#endif
+        return data_;
+    }
+
+  private:
+    void unpoison() {
+#ifdef FUZZ_ASAN
+        ASAN_UNPOISON_MEMORY_REGION(data_, cap_);
+#endif
+    }
+    size_t cap_;
     uint8_t* data_;
 };

@@ -56,6 +56,8 @@ class Site final : public NetListenerOwner, public NetReportObserver {
 
 // The guard's time: one second a tick, so holds begin and end within an input.
 int64_t fuzzNow = 0;
+
+FuzzSlot slot(NET_RX_BUF_LEN);
 int64_t fuzzClock() { return fuzzNow; }
 
 void fixFrame(uint8_t* d, size_t n) {
@@ -82,10 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (in.left() > 0) {
         const uint16_t head = in.big16();
         const NetAddr from = kSenders[head >> 14];
-        FuzzExact d(in.bytes(head & 0x3FFF));
-        if (d.size() > NET_RX_BUF_LEN) continue;
-        if (flags & FUZZ_FIX_FRAMES) fixFrame(d.data(), d.size());
-        listener.handle(d.data(), d.size(), from);
+        size_t n = head & 0x3FFF;
+        const uint8_t* at = in.take(&n);
+        if (n > NET_RX_BUF_LEN) continue;
+        uint8_t* d = slot.hold(at, n);
+        if (flags & FUZZ_FIX_FRAMES) fixFrame(d, n);
+        listener.handle(d, n, from);
         if (flags & FUZZ_TICK_EACH) {
             listener.tick();
             ++fuzzNow;

@@ -1,10 +1,12 @@
 // Received datagrams through the whole receive path of one role (FUZZ_ROLE:
-// frame checks, dispatch, handlers, registry) of a link of the target's own,
-// in process, from a logged-in or a logged-out start: no socket, no thread.
+// frame checks, dispatch, handlers, registry and its page) of a link of the
+// target's own, in process, from a logged-in or a logged-out start: no
+// socket, no thread.
 // Sends go to the link's hook, which checks every frame the tool builds.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "fuzzLink.h"
 #include "fuzzTarget.h"
@@ -20,6 +22,8 @@
 #include "netRecv.h"
 #include "netReports.h"
 #include "netRole.h"
+#include "tagClock.h"
+#include "tagPager.h"
 #include "tagRegistry.h"
 #include "tagView.h"
 
@@ -33,19 +37,29 @@ class RowCheck final : public TagView {
 };
 RowCheck rowCheck;
 
+// One link, registry and page for the whole run, brought back to their start
+// before each input: making them anew costs more than most inputs.
 NetLink& link() {
     static NetLink* l = new NetLink;
     return *l;
 }
+TagRegistry registry;
+TagPager pager(registry, &rowCheck);
+FuzzSlot slot(NET_RX_BUF_LEN);
 
 // The registry takes what the link reports, as the programs have it.
 class ToRegistry final : public NetReportObserver {
   public:
     void tagReport(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
                    const uint8_t* extra, int extraLen) override {
-        tagRegistryUpdate(tagId, substation, state, rssi, extra, extraLen);
+        registry.update(tagId, substation, state, rssi, extra, extraLen);
+        changed = true;
     }
-    void tableReset() override { tagRegistryReset(); }
+    void tableReset() override {
+        registry.reset();
+        changed = true;
+    }
+    bool changed = false;  // since its counters were last checked
 };
 ToRegistry toRegistry;
 
@@ -92,23 +106,43 @@ DiagCheck diagCheck;
 
 NetLocalTime fixedTime() { return NetLocalTime{2024, 5, 6, 7, 8, 9}; }
 int64_t fixedClock() { return 1714979289000000; }
+TagTime fixedTagTime() { return TagTime{2024, 5, 6, 7, 8, 9, 480}; }
+// The port the link's socket would have: with none, every send would ask the
+// socket layer for it.
+constexpr uint16_t kLocalPort = 4098;
 
-void addObservers() {
+// The answer to the fixed challenge, worked out once.
+uint64_t openDigest[2];
+
+void setUp() {
     NetLink& l = link();
     l.reports.add(&toRegistry);
     l.answers.add(&answerCheck);
     l.diagFrames.add(&diagCheck);
     if (std::getenv("FUZZ_TRACE")) l.diagTraces.add(&diagCheck);
     l.sendHook = checkSent;
-    tagRegistryInit();
+    registry.init();
     netDiagSetClock(fixedClock);
+    netRandomSetSource(fuzzChallenge);
+    netClockSetSource(fixedTime);
+    tagClockSetSource(fixedTagTime);
+    uint8_t challenge[NET_CHALLENGE_LEN];
+    fuzzChallenge(challenge, sizeof challenge);
+    uint8_t password[NET_DEV_FIELD_LEN];
+    netCopyField(password, sizeof password, FUZZ_DEV_PASSWORD);
+    uint8_t digest[NET_DIGEST_LEN];
+    netAuthDigest(challenge, password, digest);
+    std::memcpy(openDigest, digest, sizeof openDigest);
 }
 
 void startLink(uint8_t flags) {
     NetLink& s = link();
     netLinkReset(s);
     s.role = &FUZZ_ROLE;
-    tagRegistryReset();
+    s.localPort = kLocalPort;
+    // An empty table with ageing on is what a reset leaves: nothing to do.
+    const TagRegistry::Counters c = registry.counters();
+    if (c.count != 0 || !c.ageingOn) registry.reset();
     netCopyField(reinterpret_cast<uint8_t*>(s.devName), NET_DEV_FIELD_LEN, FUZZ_DEV_NAME);
     netCopyField(s.devPassword, NET_DEV_FIELD_LEN, FUZZ_DEV_PASSWORD);
     s.peerAddr = netAddrPack(FUZZ_READER);
@@ -124,14 +158,8 @@ void startLink(uint8_t flags) {
         s.loginTimer = 3;
     }
     if (flags & FUZZ_CHALLENGE_OPEN) {
-        uint8_t challenge[NET_CHALLENGE_LEN];
-        fuzzChallenge(challenge, sizeof challenge);
-        uint8_t digest[NET_DIGEST_LEN];
-        netAuthDigest(challenge, s.devPassword, digest);
-        uint64_t w[2];
-        std::memcpy(w, digest, sizeof w);
-        s.authDigest[0] = w[0];
-        s.authDigest[1] = w[1];
+        s.authDigest[0] = openDigest[0];
+        s.authDigest[1] = openDigest[1];
         s.authDigestLife = 10;
     }
 }
@@ -151,14 +179,17 @@ void checkState() {
     const int32_t in = s.netLoggedIn.load();
     FUZZ_CHECK(in == 0 || in == 1);
     FUZZ_CHECK(s.linkTimeout.load() >= 0 && s.linkTimeout.load() <= 60);
-    const TagRegistryCounters c = tagRegistryCounters();
+    if (!toRegistry.changed) return;
+    toRegistry.changed = false;
+    const TagRegistry::Counters c = registry.counters();
     FUZZ_CHECK(c.count >= 0 && c.count <= TAG_REGISTRY_SIZE);
     FUZZ_CHECK(c.offlineCount >= 0 && c.offlineCount <= c.count);
 }
 
 void checkRegistry() {
-    std::vector<TagRow> rows;
-    tagRegistrySnapshot(rows);
+    // Kept, so that the snapshot's room is taken once, not for every input.
+    static std::vector<TagRow> rows;
+    registry.snapshot(rows);
     for (size_t i = 0; i < rows.size(); ++i) {
         FUZZ_CHECK(rows[i].substation >= 0 && rows[i].substation <= NET_MAX_SUBSTATION);
         FUZZ_CHECK(rows[i].state != NET_TAG_STATE_DROP);
@@ -169,11 +200,8 @@ void checkRegistry() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool once = (addObservers(), true);
+    static const bool once = (setUp(), true);
     (void)once;
-    tagViewInstall(&rowCheck);
-    netRandomSetSource(fuzzChallenge);
-    netClockSetSource(fixedTime);
 
     FuzzReader in(data, size);
     const uint8_t flags = in.byte();
@@ -181,17 +209,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (in.left() > 0) {
         const uint16_t head = in.big16();
         const NetAddr from = (head & FUZZ_FROM_OTHER) ? FUZZ_OTHER : FUZZ_READER;
-        FuzzExact d(in.bytes(head & ~FUZZ_FROM_OTHER));
+        size_t n = head & ~FUZZ_FROM_OTHER;
+        const uint8_t* at = in.take(&n);
         // The socket layer never hands over a datagram longer than the buffer.
-        if (d.size() > NET_RX_BUF_LEN) continue;
-        if (flags & FUZZ_FIX_FRAMES) fixFrame(d.data(), d.size());
-        netRecvHandle(link(), d.data(), d.size(), from);
+        if (n > NET_RX_BUF_LEN) continue;
+        uint8_t* d = slot.hold(at, n);
+        if (flags & FUZZ_FIX_FRAMES) fixFrame(d, n);
+        netRecvHandle(link(), d, n, from);
         if (flags & FUZZ_TICK_EACH) {
-            tagRegistryAge(netLoggedIn(link()));
+            if (registry.age()) toRegistry.changed = true;
             netTick(link());
         }
         checkState();
     }
+    // The page the tick draws, once an input rather than every tick: the
+    // registry check below reads every row of the table anyway.
+    pager.show(netLoggedIn(link()));
     checkRegistry();
     return 0;
 }

@@ -43,8 +43,9 @@ class TagPager {
 
   private:
     // The page and the emptied count of the table it was turned in, one
-    // value so any thread reads a pair written whole.
-    struct Turned {
+    // value so any thread reads a pair written whole. Aligned to its size so
+    // clang makes it lock-free too instead of calling into libatomic.
+    struct alignas(8) Turned {
         uint32_t emptied;
         int32_t page;
     };

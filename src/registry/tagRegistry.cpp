@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <iterator>
 
 #include "tagClock.h"
 #include "tagDistance.h"
@@ -48,9 +47,10 @@ class TagRegistry::Lock {
     std::lock_guard<std::mutex> guard_;
 };
 
-// Lock held.
+// Lock held. Records past count_ are never written (a new record is made
+// whole where it lands), so they are zero still: only those in use are cleared.
 void TagRegistry::clearAll() {
-    std::fill(std::begin(records_), std::end(records_), TagRecord{});
+    std::fill(records_, records_ + count_, TagRecord{});
     count_ = 0;
     offlineCount_ = 0;
     ++emptied_;

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "fileRead.h"
 #include "fileReplace.h"
 #include "siteRecord.h"
 #include "siteReport.h"
@@ -121,15 +122,6 @@ SiteRecordBatch minuteOf(const Args& a, int m) {
     return b;
 }
 
-bool readWhole(const fs::path& file, std::string* bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *bytes = s.str();
-    return true;
-}
-
 void removeRecord(const fs::path& p) {
     for (const char* end : {"", "-wal", "-shm"}) fs::remove(p.string() + end);
 }
@@ -145,7 +137,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string library;
-    if (!readWhole(a.plotLibrary, &library)) {
+    if (!fileReadWhole(a.plotLibrary, &library)) {
         std::fprintf(stderr, "cannot read the plot library %s (Debian's libjs-d3)\n",
                      a.plotLibrary.c_str());
         return 2;

@@ -14,6 +14,7 @@
 
 #include "cliCommands.h"
 #include "cliPage.h"
+#include "cliStdinLines.h"
 #include "cliTexts.h"
 #include "cliTickJson.h"
 #include "eventLog.h"
@@ -36,20 +37,6 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 void onSignal(int) { stopRequested = true; }
-
-// Lines from standard input, handed from the reading thread to the loop.
-struct LineQueue {
-    std::mutex lock;
-    std::deque<std::string> lines;
-};
-
-void readLines(LineQueue* q) {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::lock_guard<std::mutex> g(q->lock);
-        q->lines.push_back(line);
-    }
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -303,9 +290,7 @@ int cliRun(const CliOptions& o) {
     TestSession session;
     testSessionStart(session);
 
-    LineQueue queue;
-    // Standard input may never end; the reader is left to the process's exit.
-    std::thread(readLines, &queue).detach();
+    const std::shared_ptr<CliStdinLines> typedLines = CliStdinLines::start();
 
     const auto start = Clock::now();
     auto nextTick = start + std::chrono::seconds(1);
@@ -328,11 +313,7 @@ int cliRun(const CliOptions& o) {
         auto now = Clock::now();
         if (o.durationS > 0 && now - start >= std::chrono::duration<double>(o.durationS)) break;
 
-        std::deque<std::string> lines;
-        {
-            std::lock_guard<std::mutex> g(queue.lock);
-            lines.swap(queue.lines);
-        }
+        const std::deque<std::string> lines = typedLines->take();
         bool redraw = false;
         for (const std::string& line : lines) {
             running = execute(o, cliParseCommand(line), session);

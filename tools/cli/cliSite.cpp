@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "fileRead.h"
 #include "fileReplace.h"
 #include "siteCsv.h"
 #include "siteFile.h"
@@ -20,21 +21,12 @@ int refuse(std::FILE* err, const std::string& utf8) {
     return TOOL_EXIT_USAGE;
 }
 
-bool readWhole(const fs::path& file, std::string* bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *bytes = s.str();
-    return true;
-}
-
 }  // namespace
 
 int cliSiteInit(const CliSiteInitArgs& a, std::FILE* out, std::FILE* err) {
     const fs::path csvPath = textPath(a.csvFile), sitePath = textPath(a.siteFile);
     std::string bytes, error;
-    if (!readWhole(csvPath, &bytes)) return refuse(err, "cannot read " + csvPath.u8string());
+    if (!fileReadWhole(csvPath, &bytes)) return refuse(err, "cannot read " + csvPath.u8string());
     std::vector<SiteCsvRow> rows;
     if (!siteCsvParse(bytes, csvPath.u8string(), &rows, &error)) return refuse(err, error);
     std::error_code ec;
@@ -62,7 +54,7 @@ int cliSiteInit(const CliSiteInitArgs& a, std::FILE* out, std::FILE* err) {
 int cliSiteCheck(const std::string& siteFile, std::FILE* out, std::FILE* err) {
     const fs::path sitePath = textPath(siteFile);
     std::string bytes, error;
-    if (!readWhole(sitePath, &bytes)) return refuse(err, "cannot read " + sitePath.u8string());
+    if (!fileReadWhole(sitePath, &bytes)) return refuse(err, "cannot read " + sitePath.u8string());
     Site site;
     std::map<std::string, std::string> passwords;
     if (!siteFileParse(bytes, sitePath.u8string(), &site, &error) ||

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fileRead.h"
 #include "fileReplace.h"
 #include "siteReport.h"
 #include "siteReportHtml.h"
@@ -20,15 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int EXIT_FILE = 9;
-
-bool readWhole(const fs::path& file, std::string* bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *bytes = s.str();
-    return bool(in) || in.eof();
-}
 
 // A recorded text for the terminal: control characters cannot move the cursor.
 std::string terminalText(const std::string& recorded) {
@@ -61,7 +53,7 @@ int cliSiteReport(const CliSiteReportArgs& a, std::FILE* out, std::FILE* err) {
         const fs::path library =
             a.plotLibrary.empty() ? fs::u8path(HARLOWEN_PLOT_LIBRARY) : textPath(a.plotLibrary);
         std::string source;
-        if (!readWhole(library, &source) || source.empty()) {
+        if (!fileReadWhole(library, &source) || source.empty()) {
             std::fprintf(err,
                          "harlowen-cli: cannot read the plot library %s (Debian's libjs-d3); "
                          "install it or name another with --plot-library\n",

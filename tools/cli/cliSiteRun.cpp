@@ -17,11 +17,13 @@
 #include "cliSiteFeed.h"
 #include "cliSiteLinks.h"
 #include "cliSiteView.h"
+#include "cliStdinLines.h"
 #include "cliTexts.h"
 #include "cliTickJson.h"
 #include "cliTrace.h"
 #include "eventLog.h"
 #include "feedPublisher.h"
+#include "fileRead.h"
 #include "netLink.h"
 #include "pageRules.h"
 #include "siteRecord.h"
@@ -58,28 +60,6 @@ void onSignal(int) { stopRequested = true; }
 int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-struct LineQueue {
-    std::mutex lock;
-    std::deque<std::string> lines;
-};
-
-void readLines(LineQueue* q) {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::lock_guard<std::mutex> g(q->lock);
-        q->lines.push_back(line);
-    }
-}
-
-bool readWhole(const fs::path& file, std::string* bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *bytes = s.str();
-    return true;
 }
 
 int refuse(const std::string& utf8) {
@@ -360,7 +340,7 @@ std::string cliSiteRecordName(const TagTime& t) {
 int cliSiteRun(const CliSiteRunArgs& a) {
     const fs::path sitePath = textPath(a.siteFile);
     std::string bytes, error;
-    if (!readWhole(sitePath, &bytes)) return refuse("cannot read " + sitePath.u8string());
+    if (!fileReadWhole(sitePath, &bytes)) return refuse("cannot read " + sitePath.u8string());
     Site site;
     std::map<std::string, std::string> passwords;
     if (!siteFileParse(bytes, sitePath.u8string(), &site, &error) ||
@@ -435,9 +415,7 @@ int cliSiteRun(const CliSiteRunArgs& a) {
         Run run(a, monitor, *links, lines, feed.get(), tagClockSystem().utcOffsetMinutes);
         run.title_ = "harlowen-cli site " + site.name + "  端口 " + std::to_string(a.port) +
                      "  读卡器 " + std::to_string(site.readers.size());
-        LineQueue queue;
-        // Standard input may never end; the reader is left to the process's exit.
-        std::thread(readLines, &queue).detach();
+        const std::shared_ptr<CliStdinLines> typedLines = CliStdinLines::start();
         const auto start = std::chrono::steady_clock::now();
         auto nextTick = start + std::chrono::seconds(1);
         std::vector<json> events;
@@ -453,11 +431,7 @@ int cliSiteRun(const CliSiteRunArgs& a) {
             toolPauseMs(20);
             const auto now = std::chrono::steady_clock::now();
             if (a.durationS > 0 && now - start >= std::chrono::duration<double>(a.durationS)) break;
-            std::deque<std::string> typed;
-            {
-                std::lock_guard<std::mutex> g(queue.lock);
-                typed.swap(queue.lines);
-            }
+            const std::deque<std::string> typed = typedLines->take();
             bool redraw = !typed.empty();
             for (const std::string& line : typed)
                 if (!(running = run.execute(line))) break;

@@ -8,6 +8,7 @@
 // sends to 127.0.0.1 only.
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -112,7 +113,14 @@ struct SiteRun : Run {
     int64_t monitored = 0, recorded = 0, published = -1, feedDropped = 0;
     int64_t recordBytes = 0, tagMinutes = 0;
     double brokerCpu = 0;
+    std::string threads;  // CPU seconds of each busy thread but the sender's, largest first
 };
+
+std::string fmt3(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.3f", v);
+    return b;
+}
 
 // The run's own loop, as cliSiteRun has it: the poll every 20 ms, the tick
 // (links, monitor, the feed's second) every second, the feed's notices.
@@ -203,6 +211,7 @@ bool siteLoop(const std::vector<NetSocket>& readers, const fs::path& recordPath,
     {
         Loop loop(monitor, *links, feed.get());
         const double cpu0 = cpuProcessSeconds();
+        const std::map<long, double> threads0 = cpuOtherThreadsSeconds();
         const double broker0 = broker ? broker->cpuSeconds() : 0;
         const auto start = Clock::now();
         const double senderCpu = paced(readers, NetAddr{kLoopback, port}, &sent);
@@ -219,6 +228,16 @@ bool siteLoop(const std::vector<NetSocket>& readers, const fs::path& recordPath,
         run->wall = std::chrono::duration<double>(Clock::now() - start).count();
         const double counterCpu = counter ? counter->end() : 0;
         run->cpu = cpuProcessSeconds() - cpu0 - senderCpu - counterCpu;
+        // Where it went: each thread's share (the receive thread's is the
+        // largest, the record writer's and the broker client's next).
+        std::vector<double> shares;
+        for (const auto& [tid, s] : cpuOtherThreadsSeconds()) {
+            auto at = threads0.find(tid);
+            const double used = s - (at == threads0.end() ? 0 : at->second);
+            if (used >= 0.005) shares.push_back(used);
+        }
+        std::sort(shares.rbegin(), shares.rend());
+        for (double s : shares) run->threads += (run->threads.empty() ? "" : " ") + fmt3(s);
         if (broker) run->brokerCpu = broker->cpuSeconds() - broker0;
     }
     for (int64_t n : sent) run->sent += n;
@@ -270,6 +289,8 @@ void printSite(const char* what, const SiteRun& r, bool recording) {
         std::printf(", broker subscriber %lld, feed dropped %lld",
                     static_cast<long long>(r.published), static_cast<long long>(r.feedDropped));
     std::printf(" of %lld sent\n", static_cast<long long>(r.sent));
+    std::printf("  threads' CPU (s, the subscriber's among them when fed): %s\n",
+                r.threads.c_str());
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ std::string feedStatePayload(const FeedReaderState& s) {
 
 void feedTagsPayload(std::string& out, const std::vector<FeedReport>& reports) {
     static const char hex[] = "0123456789abcdef";
+    // A second's reports share their time: its text is made once.
+    TagTime last{};
+    std::string lastText;
+    bool haveLast = false;
     out.assign(1, '[');
     for (size_t i = 0; i < reports.size(); ++i) {
         const FeedReport& r = reports[i];
@@ -55,7 +59,15 @@ void feedTagsPayload(std::string& out, const std::vector<FeedReport>& reports) {
         appendNumber(out, r.tagId);
         // Digits and punctuation of our own making: nothing JSON escapes.
         out += ",\"time\":\"";
-        out += tagTimeText(r.time);
+        const TagTime& t = r.time;
+        if (!haveLast || t.year != last.year || t.month != last.month || t.day != last.day ||
+            t.hour != last.hour || t.minute != last.minute || t.second != last.second ||
+            t.utcOffsetMinutes != last.utcOffsetMinutes) {
+            last = t;
+            lastText = tagTimeText(t);
+            haveLast = true;
+        }
+        out += lastText;
         out += "\"}";
     }
     out += ']';

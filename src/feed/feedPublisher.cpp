@@ -41,6 +41,7 @@ FeedPublisher::FeedPublisher(std::string site, int tagsQos, FeedLimits limits)
       limits_(limits),
       queue_(limits) {
     retained_[toolTopic_].payload = "online";
+    retainedPending_ = 1;
 }
 
 FeedReader& FeedPublisher::reader(const std::string& name, const std::string& now) {
@@ -90,17 +91,21 @@ void FeedPublisher::push(FeedMessage m) {
 
 void FeedPublisher::retain(const std::string& topic, std::string payload) {
     std::lock_guard<std::mutex> g(lock_);
-    Retained& r = retained_[topic];
+    auto [it, fresh] = retained_.try_emplace(topic);
+    Retained& r = it->second;
     r.payload = std::move(payload);
+    if (fresh || !r.pending) ++retainedPending_;
     r.pending = true;
 }
 
 bool FeedPublisher::take(FeedMessage* out, FeedClock::time_point now) {
     std::lock_guard<std::mutex> g(lock_);
-    for (auto& entry : retained_) {
-        if (!entry.second.pending) continue;
-        entry.second.pending = false;
-        *out = FeedMessage{entry.first, entry.second.payload, 1, true, now};
+    // Looked for only while some wait: a site has a state for each reader.
+    for (auto it = retained_.begin(); retainedPending_ != 0 && it != retained_.end(); ++it) {
+        if (!it->second.pending) continue;
+        it->second.pending = false;
+        --retainedPending_;
+        *out = FeedMessage{it->first, it->second.payload, 1, true, now};
         return true;
     }
     return queue_.pop(out, now);
@@ -112,7 +117,10 @@ void FeedPublisher::giveBack(std::vector<FeedMessage> messages) {
     for (FeedMessage& m : messages) {
         if (m.retain) {
             auto it = retained_.find(m.topic);
-            if (it != retained_.end()) it->second.pending = true;
+            if (it != retained_.end() && !it->second.pending) {
+                it->second.pending = true;
+                ++retainedPending_;
+            }
         } else {
             again.push_back(std::move(m));
         }
@@ -130,6 +138,7 @@ void FeedPublisher::linkUp() {
     // A broker that came back may have lost its retained messages, and the
     // tool's last will has said offline: every state is published anew.
     for (auto& entry : retained_) entry.second.pending = true;
+    retainedPending_ = retained_.size();
     status_.up = true;
 }
 
@@ -142,9 +151,7 @@ void FeedPublisher::linkDown(const std::string& problem) {
 
 bool FeedPublisher::idle() {
     std::lock_guard<std::mutex> g(lock_);
-    for (const auto& entry : retained_)
-        if (entry.second.pending) return false;
-    return queue_.size() == 0;
+    return retainedPending_ == 0 && queue_.size() == 0;
 }
 
 FeedStatus FeedPublisher::status() {

@@ -112,6 +112,7 @@ class FeedPublisher {
         bool pending = true;  // not yet published on this link
     };
     std::map<std::string, Retained> retained_;
+    size_t retainedPending_ = 0;  // of retained_
     uint64_t otherDropped_ = 0;
     FeedStatus status_;
 };

@@ -92,6 +92,7 @@ SiteMonitor::SiteMonitor(const Site& site, int64_t startMs, SiteMonitorOutputs o
         r->row.sinceMs = startMs;
         r->registry = std::make_unique<TagRegistry>();
         if (out_.feed) r->feed = &out_.feed->reader(sr.name, since);
+        if (out_.record) r->record = &out_.record->tags(sr.name);
         index_[sr.name] = r.get();
         readers_.push_back(std::move(r));
     }
@@ -162,9 +163,17 @@ void SiteMonitor::readerOut(const std::string& name, SiteOutReason why, int64_t 
     if (out_.record) out_.record->readerOut(name, siteOutReasonText(why), timeMs);
 }
 
+SiteMonitor::Reader* SiteMonitor::reader(const std::string& name) const {
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : it->second;
+}
+
 void SiteMonitor::tagReport(const std::string& name, const SiteTagReport& t, int64_t timeMs) {
-    Reader* r = find(name);
-    if (!r) return;
+    if (Reader* r = find(name)) tagReport(*r, t, timeMs);
+}
+
+void SiteMonitor::tagReport(Reader& reader, const SiteTagReport& t, int64_t timeMs) {
+    Reader* r = &reader;
     TagTime local{};
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -182,8 +191,9 @@ void SiteMonitor::tagReport(const std::string& name, const SiteTagReport& t, int
         }
     }
     const int extraLen = std::clamp(t.extraLen, 0, TAG_EXTRA_MAX);
-    if (out_.record)
-        out_.record->tagReport(name, t.substation, t.tagId, t.rssi, (t.state & 1) != 0, timeMs);
+    if (r->record)
+        out_.record->tagReport(*r->record, t.substation, t.tagId, t.rssi, (t.state & 1) != 0,
+                               timeMs);
     if (r->feed) r->feed->report(t.tagId, t.substation, t.state, t.rssi, t.extra, extraLen, local);
 }
 

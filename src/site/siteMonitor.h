@@ -19,9 +19,9 @@
 #include "eventLog.h"
 #include "netTypes.h"
 #include "siteFile.h"
+#include "siteRecordWriter.h"
 #include "tagRecord.h"
 
-class SiteRecordWriter;
 class TagRegistry;
 class FeedPublisher;
 class FeedReader;
@@ -121,6 +121,12 @@ class SiteMonitor {
     // Counted, recorded and fed on; the reader's registry takes the report
     // from its link itself (registry()).
     void tagReport(const std::string& name, const SiteTagReport& r, int64_t timeMs);
+    // A reader of the site, for its link's observer to hand its reports on
+    // without a look-up by name (null for a name not in the site); it lives
+    // as long as the monitor.
+    struct Reader;
+    Reader* reader(const std::string& name) const;
+    void tagReport(Reader& r, const SiteTagReport& t, int64_t timeMs);
     // Any other datagram accepted from the reader (a heartbeat).
     void heard(const std::string& name, int64_t timeMs);
     void substations(const std::string& name, const uint8_t* states, int count, int64_t timeMs);
@@ -160,14 +166,6 @@ class SiteMonitor {
     std::vector<std::pair<std::string, TagRow>> find(uint32_t tagId, int32_t substation) const;
 
   private:
-    struct Reader {
-        SiteReaderRow row;  // under lock_, but for the tag counts
-        int64_t reportsAtTick = 0;
-        std::unique_ptr<TagRegistry> registry;  // fixed at construction
-        FeedReader* feed = nullptr;             // fixed at construction
-        EventWatch watch;                       // main thread
-        std::vector<uint8_t> states;            // under lock_: last substations told
-    };
     struct Pending {
         nlohmann::json event;
         Reader* reader = nullptr;  // whose topics it goes to; null: the site's own
@@ -196,4 +194,14 @@ class SiteMonitor {
     int64_t reportSecond_ = INT64_MIN;  // the second reportTime_ is the local time of
     TagTime reportTime_{};
     std::vector<nlohmann::json> tagEvents_;  // main thread, kept for its capacity
+};
+
+struct SiteMonitor::Reader {
+    SiteReaderRow row;  // under lock_, but for the tag counts
+    int64_t reportsAtTick = 0;
+    std::unique_ptr<TagRegistry> registry;     // fixed at construction
+    FeedReader* feed = nullptr;                // fixed at construction
+    SiteRecordWriter::Tags* record = nullptr;  // fixed at construction
+    EventWatch watch;                          // main thread
+    std::vector<uint8_t> states;               // under lock_: last substations told
 };

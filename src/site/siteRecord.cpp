@@ -110,8 +110,10 @@ bool SiteRecord::exec(const char* sql, std::string* error) {
 
 bool SiteRecord::open(const std::string& path, const Site& site, int64_t startMs,
                       std::string* error) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    // One thread at a time uses the connection: SQLite's own mutexes are not needed.
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         *error = path + ": cannot open: " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
         sqlite3_close(db_);
         db_ = nullptr;
@@ -165,6 +167,14 @@ bool SiteRecord::write(const SiteRecordBatch& b, std::string* error) {
     if (!exec("BEGIN IMMEDIATE", error)) return false;
     bool ok = true;
     {
+        // Most seconds add to rows already there: an UPDATE by the key finds
+        // them in one seek, where an upsert seeks for the conflict and again
+        // for its update. Rows new this minute take the insert.
+        Stmt up(db_,
+                "UPDATE tag_minute SET reports = reports + ?6, rssi_min = min(rssi_min, ?7), "
+                "rssi_max = max(rssi_max, ?8), rssi_sum = rssi_sum + ?9, "
+                "low_battery = low_battery OR ?10 "
+                "WHERE run = ?1 AND reader = ?2 AND substation = ?3 AND tag = ?4 AND minute = ?5");
         Stmt tm(db_,
                 "INSERT INTO tag_minute (run, reader, substation, tag, minute, reports, rssi_min, "
                 "rssi_max, rssi_sum, low_battery) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -173,18 +183,23 @@ bool SiteRecord::write(const SiteRecordBatch& b, std::string* error) {
                 "rssi_max = max(rssi_max, excluded.rssi_max), "
                 "rssi_sum = rssi_sum + excluded.rssi_sum, "
                 "low_battery = low_battery OR excluded.low_battery");
-        for (const SiteTagMinute& t : b.tagMinutes)
-            ok = ok && tm.bind(1, run_)
-                           .bind(2, t.reader)
-                           .bind(3, t.substation)
-                           .bind(4, int64_t(t.tag))
-                           .bind(5, t.minute)
-                           .bind(6, t.reports)
-                           .bind(7, t.rssiMin)
-                           .bind(8, t.rssiMax)
-                           .bind(9, t.rssiSum)
-                           .bind(10, t.lowBattery ? 1 : 0)
-                           .run();
+        const auto bound = [this](Stmt& s, const SiteTagMinute& t) -> Stmt& {
+            return s.bind(1, run_)
+                .bind(2, t.reader)
+                .bind(3, t.substation)
+                .bind(4, int64_t(t.tag))
+                .bind(5, t.minute)
+                .bind(6, t.reports)
+                .bind(7, t.rssiMin)
+                .bind(8, t.rssiMax)
+                .bind(9, t.rssiSum)
+                .bind(10, t.lowBattery ? 1 : 0);
+        };
+        for (const SiteTagMinute& t : b.tagMinutes) {
+            if (!ok) break;
+            ok = bound(up, t).run();
+            if (ok && sqlite3_changes(db_) == 0) ok = bound(tm, t).run();
+        }
         Stmt dm(
             db_,
             "INSERT INTO drop_minute (run, reader, address, reason, minute, count) "

@@ -12,12 +12,9 @@ int64_t minuteOf(int64_t timeMs) {
 
 }  // namespace
 
-size_t SiteRecordWriter::TagKeyHash::operator()(const TagKey& k) const {
-    size_t h = std::hash<std::string>()(std::get<0>(k));
-    for (const uint64_t v :
-         {uint64_t(uint32_t(std::get<1>(k))), uint64_t(std::get<2>(k)), uint64_t(std::get<3>(k))})
-        h = (h ^ std::hash<uint64_t>()(v)) * 0x100000001B3ull;
-    return h;
+size_t SiteRecordWriter::Tags::KeyHash::operator()(const Key& k) const {
+    uint64_t h = (uint64_t(uint32_t(k.substation)) << 32 | k.tag) * 0x9E3779B97F4A7C15ull;
+    return size_t((h ^ uint64_t(k.minute)) * 0x100000001B3ull);
 }
 
 SiteRecordWriter::SiteRecordWriter(SiteRecord& record, Failed failed, int periodMs)
@@ -34,26 +31,56 @@ SiteRecordWriter::~SiteRecordWriter() {
     thread_.join();
 }
 
-void SiteRecordWriter::tagReport(const std::string& reader, int substation, uint32_t tag, int rssi,
-                                 bool lowBattery, int64_t timeMs) {
+SiteRecordWriter::Tags& SiteRecordWriter::tags(const std::string& reader) {
+    std::lock_guard<std::mutex> g(lock_);
+    std::unique_ptr<Tags>& t = tags_[reader];
+    if (!t) t.reset(new Tags(reader));
+    return *t;
+}
+
+void SiteRecordWriter::tagReport(Tags& to, int substation, uint32_t tag, int rssi, bool lowBattery,
+                                 int64_t timeMs) {
     if (failed_.load()) return;
     const int64_t minute = minuteOf(timeMs);
-    std::lock_guard<std::mutex> g(lock_);
-    auto [it, fresh] =
-        pending_.tags.try_emplace(TagKey{reader, substation, tag, minute}, SiteTagMinute{});
-    SiteTagMinute& t = it->second;
-    if (fresh) {
-        t.reader = reader;
-        t.substation = substation;
-        t.tag = tag;
-        t.minute = minute;
-        t.rssiMin = t.rssiMax = rssi;
-    }
+    std::lock_guard<std::mutex> g(to.lock_);
+    Tags::Sum& t = to.fold_[Tags::Key{substation, tag, minute}];
+    if (t.reports == 0) t.rssiMin = t.rssiMax = rssi;
     ++t.reports;
     t.rssiMin = std::min(t.rssiMin, rssi);
     t.rssiMax = std::max(t.rssiMax, rssi);
     t.rssiSum += rssi;
     t.lowBattery = t.lowBattery || lowBattery;
+}
+
+std::vector<SiteTagMinute> SiteRecordWriter::take(Tags& t) {
+    std::vector<SiteTagMinute> rows;
+    std::lock_guard<std::mutex> g(t.lock_);
+    rows.reserve(t.fold_.size());
+    // A key heard this period is kept, emptied, for the next one (most are
+    // heard again, and a report then allocates nothing); one not heard goes.
+    for (auto it = t.fold_.begin(); it != t.fold_.end();) {
+        const Tags::Key& k = it->first;
+        Tags::Sum& m = it->second;
+        if (m.reports == 0) {
+            it = t.fold_.erase(it);
+            continue;
+        }
+        SiteTagMinute row;
+        row.substation = k.substation;
+        row.tag = k.tag;
+        row.minute = k.minute;
+        row.reports = m.reports;
+        row.rssiMin = m.rssiMin;
+        row.rssiMax = m.rssiMax;
+        row.rssiSum = m.rssiSum;
+        row.lowBattery = m.lowBattery;
+        rows.push_back(std::move(row));
+        m.reports = 0;
+        m.rssiSum = 0;
+        m.lowBattery = false;
+        ++it;
+    }
+    return rows;
 }
 
 void SiteRecordWriter::dropped(const std::string& reader, const std::string& address,
@@ -105,6 +132,7 @@ void SiteRecordWriter::loop() {
         const bool stopping = stop_;
         Pending p = std::move(pending_);
         pending_ = Pending{};
+        for (auto& [name, t] : tags_) p.tags.emplace_back(t.get(), take(*t));
         g.unlock();
         writeOut(p);
         g.lock();
@@ -117,14 +145,23 @@ void SiteRecordWriter::loop() {
 void SiteRecordWriter::writeOut(Pending& p) {
     if (failed_.load()) return;
     SiteRecordBatch b = std::move(p.rest);
-    b.tagMinutes.reserve(p.tags.size());
-    for (auto& [key, t] : p.tags) b.tagMinutes.push_back(std::move(t));
-    // In the table's key order, as the rows lie in it.
-    std::sort(b.tagMinutes.begin(), b.tagMinutes.end(),
-              [](const SiteTagMinute& a, const SiteTagMinute& c) {
-                  return std::tie(a.reader, a.substation, a.tag, a.minute) <
-                         std::tie(c.reader, c.substation, c.tag, c.minute);
-              });
+    size_t rows = 0;
+    for (const auto& f : p.tags) rows += f.second.size();
+    b.tagMinutes.reserve(rows);
+    // In the table's key order, as the rows lie in it: the folds come by
+    // reader name (tags_ is ordered), each one's rows sorted in place.
+    for (auto& [from, fold] : p.tags) {
+        const size_t first = b.tagMinutes.size();
+        for (SiteTagMinute& t : fold) {
+            b.tagMinutes.push_back(std::move(t));
+            b.tagMinutes.back().reader = from->reader_;
+        }
+        std::sort(b.tagMinutes.begin() + ptrdiff_t(first), b.tagMinutes.end(),
+                  [](const SiteTagMinute& a, const SiteTagMinute& c) {
+                      return std::tie(a.substation, a.tag, a.minute) <
+                             std::tie(c.substation, c.tag, c.minute);
+                  });
+    }
     for (auto& [key, n] : p.drops)
         b.drops.push_back(SiteDropMinute{std::get<0>(key), std::get<1>(key), std::get<2>(key),
                                          std::get<3>(key), n});

@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "siteRecord.h"
 
@@ -30,8 +33,48 @@ class SiteRecordWriter {
     SiteRecordWriter(const SiteRecordWriter&) = delete;
     SiteRecordWriter& operator=(const SiteRecordWriter&) = delete;
 
+    // One reader's tag reports, folded where they come in under a lock of
+    // their own and taken by the writer once a period: a report costs no
+    // look-up by name and never waits on the writer's lock.
+    class Tags {
+      public:
+        Tags(const Tags&) = delete;
+        Tags& operator=(const Tags&) = delete;
+
+      private:
+        friend class SiteRecordWriter;
+        explicit Tags(std::string reader) : reader_(std::move(reader)) {}
+        struct Key {
+            int substation;
+            uint32_t tag;
+            int64_t minute;
+            bool operator==(const Key& o) const {
+                return substation == o.substation && tag == o.tag && minute == o.minute;
+            }
+        };
+        struct KeyHash {
+            size_t operator()(const Key& k) const;
+        };
+        // What a key's reports add up to; emptied (reports 0) when taken.
+        struct Sum {
+            int64_t reports = 0;
+            int64_t rssiSum = 0;
+            int rssiMin = 0, rssiMax = 0;
+            bool lowBattery = false;
+        };
+        using Fold = std::unordered_map<Key, Sum, KeyHash>;
+        const std::string reader_;
+        std::mutex lock_;  // fold_
+        Fold fold_;
+    };
+    // The reader's fold, made on first use; it lives as long as the writer.
+    Tags& tags(const std::string& reader);
+    void tagReport(Tags& to, int substation, uint32_t tag, int rssi, bool lowBattery,
+                   int64_t timeMs);
     void tagReport(const std::string& reader, int substation, uint32_t tag, int rssi,
-                   bool lowBattery, int64_t timeMs);
+                   bool lowBattery, int64_t timeMs) {
+        tagReport(tags(reader), substation, tag, rssi, lowBattery, timeMs);
+    }
     void dropped(const std::string& reader, const std::string& address, const std::string& reason,
                  int64_t timeMs);
     void readerIn(const std::string& reader, const std::string& address, int64_t timeMs);
@@ -47,27 +90,25 @@ class SiteRecordWriter {
     bool recording() const { return !failed_.load(); }
 
   private:
-    using TagKey = std::tuple<std::string, int, uint32_t, int64_t>;
-    // Every report of the receive thread lands here: hashed, not ordered.
-    struct TagKeyHash {
-        size_t operator()(const TagKey& k) const;
-    };
     using DropKey = std::tuple<std::string, std::string, std::string, int64_t>;
     struct Pending {
-        std::unordered_map<TagKey, SiteTagMinute, TagKeyHash> tags;
+        std::vector<std::pair<const Tags*, std::vector<SiteTagMinute>>> tags;  // from tags_
         std::map<DropKey, int64_t> drops;
         std::map<int64_t, int64_t> kernelDrops;  // minute to count
         SiteRecordBatch rest;                    // sessions and events, in order
     };
     void loop();
+    // The rows t folded since the last take (reader left empty).
+    static std::vector<SiteTagMinute> take(Tags& t);
     void writeOut(Pending& p);
 
     SiteRecord& record_;
     Failed onFailed_;
     const int periodMs_;
-    std::mutex lock_;  // pending_, stop_, flushAsked_, flushDone_
+    std::mutex lock_;  // pending_, tags_, stop_, flushAsked_, flushDone_; then a Tags' lock
     std::condition_variable wake_, done_;
     Pending pending_;
+    std::map<std::string, std::unique_ptr<Tags>> tags_;
     bool stop_ = false;
     uint64_t flushAsked_ = 0, flushDone_ = 0;
     std::atomic<bool> failed_{false};

@@ -33,11 +33,13 @@ class ReaderWatch final : public NetReportObserver,
                           public NetDiagObserver {
   public:
     ReaderWatch(std::string name, SiteMonitor& monitor, NetDiagObserver* diag)
-        : name_(std::move(name)), monitor_(monitor), diag_(diag) {}
+        : name_(std::move(name)), monitor_(monitor), reader_(monitor.reader(name_)), diag_(diag) {}
 
     void tagReport(uint32_t tagId, int32_t substation, uint8_t state, int8_t rssi,
                    const uint8_t* extra, int extraLen) override {
-        monitor_.tagReport(name_, {tagId, substation, state, rssi, extra, extraLen}, nowMs());
+        if (reader_)
+            monitor_.tagReport(*reader_, {tagId, substation, state, rssi, extra, extraLen},
+                               nowMs());
     }
     void answered(const NetAnswer& a) override {
         monitor_.answer(name_, a.kind == NetAnswerKind::Call, a.accepted, nowMs());
@@ -59,6 +61,7 @@ class ReaderWatch final : public NetReportObserver,
   private:
     const std::string name_;  // UTF-8, as the site file has it
     SiteMonitor& monitor_;
+    SiteMonitor::Reader* const reader_;  // null for a name not in the site
     NetDiagObserver* diag_;
 };
 

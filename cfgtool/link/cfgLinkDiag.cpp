@@ -95,16 +95,18 @@ void cfgHideReceived(uint8_t* bytes, size_t len, uint64_t at) {
     if (bytes == nullptr || len == 0) return;
     // A whole frame with a good CRC is what it says: a cut record ended before it.
     const CfgScanResult front = cfgScanFrame(bytes, len, len);
-    if (front.what == CfgScan::Complete && cfgFrameCrcOk(bytes, front.frameSize))
-        cfgRx.hideUntil = std::min(cfgRx.hideUntil, at);
+    const bool wholeFront =
+        front.what == CfgScan::Complete && cfgFrameCrcOk(bytes, front.frameSize);
+    if (wholeFront) cfgRx.hideUntil = std::min(cfgRx.hideUntil, at);
     // The rest of a record whose header was told before: its fields cannot
     // be placed once bytes went missing, so all of it is hidden.
     const size_t inRecord =
         cfgRx.hideUntil > at ? size_t(std::min<uint64_t>(len, cfgRx.hideUntil - at)) : 0;
 
-    // Read behind the bytes told last, where a header may have begun.
+    // Read behind the bytes told last, where a header may have begun; not
+    // in front of a whole frame, which a header cut before it cannot reach.
     std::vector<uint8_t> raw;
-    if (cfgRx.tailEnd == at) raw = cfgRx.tail;
+    if (cfgRx.tailEnd == at && !wholeFront) raw = cfgRx.tail;
     const size_t lead = raw.size();
     raw.insert(raw.end(), bytes, bytes + len);
     std::vector<uint8_t> shown = raw;

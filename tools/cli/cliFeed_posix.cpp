@@ -80,6 +80,64 @@ std::string feedLine(const FeedStatus& s, const std::string& broker) {
     return line;
 }
 
+// What a feed tells of its broker: each notice and a refused subscription
+// once on stderr, and the live view's line.
+class BrokerWatch {
+  public:
+    BrokerWatch(std::string broker, bool commands)
+        : broker_(std::move(broker)), commands_(commands) {}
+
+    const std::string& line() const { return line_; }
+    const std::string& notice() const { return notice_; }
+
+    // Handed to the broker client: it runs on the client's thread, and what
+    // it holds outlives this object if that thread is left behind.
+    std::function<void(bool)> onSubscribed() const {
+        return [s = subscription_](bool granted) { *s = granted ? 1 : 0; };
+    }
+
+    // True when the line changed.
+    bool tell(const FeedStatus& s, const std::string& commandTopic) {
+        notice_ = feedNotice(told_, s, broker_);
+        if (!notice_.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, notice_.c_str());
+        const int granted = subscription_->load();
+        if (granted == 0 && toldGranted_ != 0)
+            std::fprintf(stderr, "%s: the broker %s refused the subscription to %s; no commands\n",
+                         PROGRAM, broker_.c_str(), textUtf8Escaped(commandTopic).c_str());
+        toldGranted_ = granted;
+        std::string line = lineOf(s);
+        if (line == line_) return false;
+        line_ = std::move(line);
+        return true;
+    }
+
+    void start(const FeedStatus& s) { line_ = lineOf(s); }
+
+    // At the end: what never reached the broker.
+    void ended(const FeedStatus& s) const {
+        const uint64_t lost = s.dropped + s.queued;
+        if (lost != 0)
+            std::fprintf(stderr, "%s: %llu messages never reached the broker %s\n", PROGRAM,
+                         static_cast<unsigned long long>(lost), broker_.c_str());
+    }
+
+  private:
+    std::string lineOf(const FeedStatus& s) const {
+        std::string line = feedLine(s, broker_);
+        if (commands_) line += subscription_->load() == 0 ? "  命令订阅被拒绝" : "  接收命令";
+        return line;
+    }
+
+    const std::string broker_;
+    const bool commands_;
+    // The broker's answer to the subscription: -1 none yet, 0 refused, 1 granted.
+    std::shared_ptr<std::atomic<int>> subscription_ = std::make_shared<std::atomic<int>>(-1);
+    int toldGranted_ = -1;
+    FeedTold told_;
+    std::string notice_;  // what the last tell() printed
+    std::string line_;
+};
+
 class CliFeedMqtt final : public CliEventFeed {
   public:
     CliFeedMqtt(std::shared_ptr<FeedPublisher> publisher, FeedMqttOptions options,
@@ -88,11 +146,11 @@ class CliFeedMqtt final : public CliEventFeed {
           reader_(publisher->reader(reader.name, tagTimeText(tagClockNow()))),
           commands_(commands ? std::make_shared<FeedCommands>(reader_) : nullptr),
           address_(reader.address),
-          broker_(feedUrlText(options.url)),
+          watch_(feedUrlText(options.url), commands),
           client_(publisher, withCommands(std::move(options))) {
         reportReader = &reader_;
         client_.start();
-        line_ = makeLine();
+        watch_.start(publisher_->status());
     }
     // A tool that ends before its link ran still says offline.
     ~CliFeedMqtt() override { finish(); }
@@ -111,21 +169,9 @@ class CliFeedMqtt final : public CliEventFeed {
 
     void second() override { publisher_->second(FeedClock::now()); }
 
-    bool tell() override {
-        const std::string text = feedNotice(told_, publisher_->status(), broker_);
-        if (!text.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
-        const int granted = subscription_->load();
-        if (granted == 0 && toldGranted_ != 0)
-            std::fprintf(stderr, "%s: the broker %s refused the subscription to %s; no commands\n",
-                         PROGRAM, broker_.c_str(), textUtf8Escaped(reader_.commandTopic()).c_str());
-        toldGranted_ = granted;
-        std::string line = makeLine();
-        if (line == line_) return false;
-        line_ = std::move(line);
-        return true;
-    }
+    bool tell() override { return watch_.tell(publisher_->status(), reader_.commandTopic()); }
 
-    std::string statusLine() override { return line_; }
+    std::string statusLine() override { return watch_.line(); }
 
     void commands(std::vector<FeedCommandDecision>& out) override {
         if (commands_)
@@ -145,11 +191,7 @@ class CliFeedMqtt final : public CliEventFeed {
         publisher_->toolEnding();
         client_.stop(DRAIN_AT_END);
         reportReader = nullptr;
-        const FeedStatus s = publisher_->status();
-        const uint64_t lost = s.dropped + s.queued;
-        if (lost != 0)
-            std::fprintf(stderr, "%s: %llu messages never reached the broker %s\n", PROGRAM,
-                         static_cast<unsigned long long>(lost), broker_.c_str());
+        watch_.ended(publisher_->status());
     }
 
   private:
@@ -162,27 +204,16 @@ class CliFeedMqtt final : public CliEventFeed {
                                             bool retained) {
             c->received(payload, size, retained);
         };
-        options.onSubscribed = [s = subscription_](bool granted) { *s = granted ? 1 : 0; };
+        options.onSubscribed = watch_.onSubscribed();
         return options;
-    }
-
-    std::string makeLine() {
-        std::string line = feedLine(publisher_->status(), broker_);
-        if (commands_) line += subscription_->load() == 0 ? "  命令订阅被拒绝" : "  接收命令";
-        return line;
     }
 
     std::shared_ptr<FeedPublisher> publisher_;
     FeedReader& reader_;
     std::shared_ptr<FeedCommands> commands_;  // null without --mqtt-commands
-    // The broker's answer to the subscription: -1 none yet, 0 refused, 1 granted.
-    std::shared_ptr<std::atomic<int>> subscription_ = std::make_shared<std::atomic<int>>(-1);
-    int toldGranted_ = -1;
     std::function<std::string()> address_;
-    const std::string broker_;
+    BrokerWatch watch_;
     FeedMqttClient client_;
-    FeedTold told_;
-    std::string line_;
     bool in_ = false;
     std::string lastAddress_;
     bool finished_ = false;
@@ -296,28 +327,18 @@ class CliSiteFeedMqtt final : public CliSiteFeed {
           commands_(commands ? std::make_shared<FeedSiteCommands>(*publisher, readers,
                                                                   tagTimeText(tagClockNow()))
                              : nullptr),
-          broker_(feedUrlText(options.url)),
+          watch_(feedUrlText(options.url), commands),
           client_(publisher, withCommands(std::move(options))) {
         client_.start();
-        line_ = makeLine();
+        watch_.start(publisher_->status());
     }
     ~CliSiteFeedMqtt() override { finish(); }
     FeedPublisher& publisher() override { return *publisher_; }
     bool tell() override {
-        notice_ = feedNotice(told_, publisher_->status(), broker_);
-        if (!notice_.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, notice_.c_str());
-        const int granted = subscription_->load();
-        if (granted == 0 && toldGranted_ != 0)
-            std::fprintf(stderr, "%s: the broker %s refused the subscription to %s; no commands\n",
-                         PROGRAM, broker_.c_str(), textUtf8Escaped(commands_->filter()).c_str());
-        toldGranted_ = granted;
-        std::string line = makeLine();
-        if (line == line_) return false;
-        line_ = std::move(line);
-        return true;
+        return watch_.tell(publisher_->status(), commands_ ? commands_->filter() : std::string());
     }
-    std::string statusLine() override { return line_; }
-    std::string told() override { return notice_; }
+    std::string statusLine() override { return watch_.line(); }
+    std::string told() override { return watch_.notice(); }
     void commands(std::vector<FeedSiteCommand>& out) override {
         if (commands_)
             commands_->take(out);
@@ -333,11 +354,7 @@ class CliSiteFeedMqtt final : public CliSiteFeed {
         finished_ = true;
         publisher_->toolEnding();
         client_.stop(DRAIN_AT_END);
-        const FeedStatus s = publisher_->status();
-        const uint64_t lost = s.dropped + s.queued;
-        if (lost != 0)
-            std::fprintf(stderr, "%s: %llu messages never reached the broker %s\n", PROGRAM,
-                         static_cast<unsigned long long>(lost), broker_.c_str());
+        watch_.ended(publisher_->status());
     }
 
   private:
@@ -349,26 +366,14 @@ class CliSiteFeedMqtt final : public CliSiteFeed {
                                             size_t size, bool retained) {
             c->received(topic, payload, size, retained);
         };
-        options.onSubscribed = [s = subscription_](bool granted) { *s = granted ? 1 : 0; };
+        options.onSubscribed = watch_.onSubscribed();
         return options;
-    }
-
-    std::string makeLine() {
-        std::string line = feedLine(publisher_->status(), broker_);
-        if (commands_) line += subscription_->load() == 0 ? "  命令订阅被拒绝" : "  接收命令";
-        return line;
     }
 
     std::shared_ptr<FeedPublisher> publisher_;
     std::shared_ptr<FeedSiteCommands> commands_;  // null without --mqtt-commands
-    // The broker's answer to the subscription: -1 none yet, 0 refused, 1 granted.
-    std::shared_ptr<std::atomic<int>> subscription_ = std::make_shared<std::atomic<int>>(-1);
-    int toldGranted_ = -1;
-    const std::string broker_;
+    BrokerWatch watch_;
     FeedMqttClient client_;
-    FeedTold told_;
-    std::string notice_;  // what the last tell() printed
-    std::string line_;
     bool finished_ = false;
 };
 

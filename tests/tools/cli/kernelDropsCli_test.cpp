@@ -13,6 +13,7 @@
 #include <string>
 
 #include "spawnedProgram_posix.h"
+#include "stoppedBurst_posix.h"
 
 namespace {
 
@@ -46,12 +47,6 @@ int64_t nextTickDrops(SpawnedProgram& cli, std::chrono::milliseconds bound) {
     return drops.is_null() ? -1 : drops.get<int64_t>();
 }
 
-// Continues a stopped program whatever the test's way out.
-struct Continue {
-    pid_t pid;
-    ~Continue() { kill(pid, SIGCONT); }
-};
-
 }  // namespace
 
 TEST(KernelDropsCli, ABurstWhilePausedIsCountedInTheTick) {
@@ -62,23 +57,7 @@ TEST(KernelDropsCli, ABurstWhilePausedIsCountedInTheTick) {
     ASSERT_TRUE(cli.started());
     EXPECT_EQ(nextTickDrops(cli, 10s), 0);
 
-    const int tx = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(tx, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    const char datagram[16] = "not a frame";
-    {
-        ASSERT_EQ(kill(cli.pid(), SIGSTOP), 0);
-        Continue guard{cli.pid()};
-        int sent = 0;
-        for (int i = 0; i < kBurst; ++i)
-            sent += sendto(tx, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&to),
-                           sizeof to) == ssize_t(sizeof datagram);
-        EXPECT_EQ(sent, kBurst);
-    }
-    close(tx);
+    EXPECT_EQ(sendBurstWhileStopped(cli.pid(), port, kBurst), kBurst);
 
     // A tick or two may have been written before the pause; the count shows
     // within a few.

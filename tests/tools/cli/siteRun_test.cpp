@@ -22,6 +22,7 @@
 #include "freePort.h"
 #include "siteRecord.h"
 #include "spawnedProgram_posix.h"
+#include "stoppedBurst_posix.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -349,12 +350,6 @@ TEST(SiteRun, CommandsNameTheirReader) {
     EXPECT_EQ(cli.finish(10s, nullptr, nullptr), 0);
 }
 
-// Continues a stopped program whatever the test's way out.
-struct Continue {
-    pid_t pid;
-    ~Continue() { kill(pid, SIGCONT); }
-};
-
 // A run paused while a burst larger than its receive buffer arrives: the
 // system's count of what it dropped shows in a later tick, and the record
 // keeps it by minute (the report's total is the tick's).
@@ -374,23 +369,7 @@ TEST(SiteRun, DatagramsTheSystemDroppedWhilePausedAreTickedAndRecorded) {
     ASSERT_TRUE(cli.waitForLine("\"event\":\"tick\"", 10s));
     EXPECT_EQ(json::parse(cli.lastLine())["kernelDrops"], 0);
 
-    const int tx = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(tx, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    const char datagram[16] = "not a frame";
-    {
-        ASSERT_EQ(kill(cli.pid(), SIGSTOP), 0);
-        Continue guard{cli.pid()};
-        int sent = 0;
-        for (int i = 0; i < kBurst; ++i)
-            sent += sendto(tx, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&to),
-                           sizeof to) == ssize_t(sizeof datagram);
-        EXPECT_EQ(sent, kBurst);
-    }
-    close(tx);
+    EXPECT_EQ(sendBurstWhileStopped(cli.pid(), port, kBurst), kBurst);
 
     // A tick or two may have been written before the pause; the count shows
     // within a few.
